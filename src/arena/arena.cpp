@@ -1,0 +1,55 @@
+#include "arena/arena.h"
+
+#include "platform/display.h"
+#include "platform/files.h"
+
+TArenaRef TArena::Create(const std::string& map_file_name, const std::string& block_image_path,
+                         std::string* error) {
+    auto arena = std::make_shared<TArena>();
+    arena->SetImage(block_image_path);
+    arena->Load(map_file_name, error);
+    return arena;
+}
+
+void TArena::SetImage(const std::string& path) {
+    block_image = platform::load_image_cells(path, kCellSize, kCellSize, 0, kBlockFrames, -1);
+}
+
+int TArena::FrameFor(unsigned char character) {
+    const int value = (character >= '0' && character <= '9') ? character - '0' : 0;
+    return value - 1;
+}
+
+bool TArena::Load(const std::string& map_file_name, std::string* error) {
+    blocks.clear();
+    std::string why;
+    // Read-only: the game never writes a map, and an installed, read-only map must load.
+    platform::StreamRef stream = platform::open_file_stream(map_file_name, true, false, &why);
+    if (!stream) {
+        if (error) *error = "Cannot open the map file \"" + map_file_name + "\": " + why;
+        return false;
+    }
+    int x = 0;
+    int y = 0;
+    while (!platform::stream_at_end(stream)) {
+        // Lines carry no layout: the running position moves per character only.
+        for (const char c : platform::read_text_line(stream)) {
+            blocks.push_back(TBlock{x, y, FrameFor(static_cast<unsigned char>(c))});
+            x += kCellSize;
+            if (x >= kRowWrap) {
+                x = 0;
+                y += kCellSize;
+            }
+        }
+    }
+    return true;
+}
+
+void TArena::Draw() {
+    for (const TBlock& block : blocks) {
+        // The block image has only frames 0..3; other characters keep their cell undrawn.
+        if (block.frame < 0 || block.frame >= kBlockFrames) continue;
+        platform::draw_image(block_image, static_cast<float>(block.x),
+                             static_cast<float>(block.y), block.frame);
+    }
+}

@@ -1,0 +1,54 @@
+// One player's tank: turns in 45-degree steps, drives, stops at solid blocks, fires, is hit.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "arena/arena.h"
+#include "combat/bullet.h"
+#include "platform/image.h"
+
+class TTank;
+using TTankRef = std::shared_ptr<TTank>;
+
+class TTank {
+public:
+    static constexpr int kStartLives = 5;
+    static constexpr int kExplosionMs = 2000;
+
+    int x = 0;  // the image's centre, screen pixels
+    int y = 0;
+    int prev_x = 0;  // position before the last drive step
+    int prev_y = 0;
+    float angle = 0.0f;  // heading, degrees: 0 up, growing clockwise, a multiple of 45
+    int is_left = 1;     // 1 the left (green) player, 0 the right (red) one
+    platform::ImageRef image;
+    platform::ImageRef icon;
+    int lives = kStartLives;
+    int dx = 0;  // the last drive step
+    int dy = 0;
+    int hit_time = 0;  // millisecond_clock at the last hit
+    int exploding = 0;
+    int key_left = 0;
+    int key_right = 0;
+    int key_forward = 0;
+    int key_fire = 0;
+    TBulletRef bullet;
+    std::string bullet_image_path;
+    int speed = 2;  // pixels per drive step along each moving axis
+
+    virtual ~TTank() = default;
+
+    // Draws the own bullet, then the tank turned to its heading (or its explosion for two
+    // seconds after a hit), then one life icon per remaining life.
+    virtual void Draw(const platform::ImageRef& explosion_image);
+    // One frame: the own bullet, the solid blocks and the enemy's bullet, turning,
+    // driving and firing.
+    virtual void Update(TArena& arena, TTank& enemy);
+    // The four keys of the tank's player.
+    virtual void AssignKeys();
+
+    static TTankRef Create(int x, int y, const std::string& image_path,
+                           const std::string& icon_path, const std::string& bullet_image_path,
+                           int is_left);
+};

@@ -1,0 +1,73 @@
+// The hit counts and held keys behind key_hit_count and key_is_down.
+#include <array>
+
+#include "platform/common/backend.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+namespace {
+
+constexpr int kKeyCount = 256;
+
+struct KeyboardState {
+    bool watching = false;
+    std::array<int, kKeyCount> hits{};
+    std::array<bool, kKeyCount> down{};
+};
+
+KeyboardState& keys() {
+    static KeyboardState state;
+    return state;
+}
+
+bool valid(int code) { return code >= 0 && code < kKeyCount; }
+
+}  // namespace
+
+namespace backend {
+
+void start_watching_keyboard() {
+    keys() = KeyboardState{};
+    keys().watching = true;
+}
+
+void stop_watching_keyboard() { keys() = KeyboardState{}; }
+
+void note_key_down(int code) {
+    KeyboardState& k = keys();
+    if (!k.watching || !valid(code)) return;
+    // An auto-repeat arrives as another down while the key is held: it counts as a press too.
+    ++k.hits[code];
+    k.down[code] = true;
+}
+
+void note_key_up(int code) {
+    if (!valid(code)) return;
+    keys().down[code] = false;
+}
+
+void release_all_keys() { keys().down.fill(false); }
+
+}  // namespace backend
+
+int key_hit_count(int code) {
+    backend::take_pending_events();
+    if (!valid(code)) return 0;
+    int& hits = keys().hits[code];
+    const int n = hits;
+    hits = 0;
+    return n;
+}
+
+int key_is_down(int code) {
+    backend::take_pending_events();
+    return valid(code) && keys().down[code] ? 1 : 0;
+}
+
+void flush_keyboard() {
+    KeyboardState& k = keys();
+    k.hits.fill(0);
+    k.down.fill(false);
+}
+
+}  // namespace platform

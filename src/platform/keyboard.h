@@ -1,0 +1,29 @@
+// Keyboard polling by the game's key codes (0..255), counted from the opening of the display.
+#pragma once
+
+namespace platform {
+
+// The game's key codes. The key is the one that produces the character in a US layout.
+namespace key {
+constexpr int escape = 27;
+constexpr int digit0 = 48;    // main-row digits are 48..57
+constexpr int letter_a = 65;  // letters A..Z are 65..90
+constexpr int keypad0 = 96;   // keypad digits are 96..105, never the main-row codes
+constexpr int period = 190;
+constexpr int slash = 191;
+constexpr int right_bracket = 221;
+constexpr int apostrophe = 222;
+}  // namespace key
+
+// Presses of `code` since it was last queried or the keyboard flushed, then resets that
+// key's count to 0. A press is a change from up to down; each auto-repeat of a held key
+// counts as one more. Takes in pending window events first, without waiting.
+int key_hit_count(int code);
+
+// Non-zero while `code` is held. Takes in pending window events first, without waiting.
+int key_is_down(int code);
+
+// Forgets every pending press and every held key.
+void flush_keyboard();
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// The process: start-up, the ways it ends, and the one fatal path.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Exit statuses. Every end the player chooses is 0; each failure has its own.
+namespace exit_status {
+constexpr int ok = 0;
+constexpr int no_display = 2;       // no X display, no OpenGL context
+constexpr int no_dialog = 3;        // the start-up dialog window cannot be made
+constexpr int map_unreadable = 4;   // a map file cannot be opened
+constexpr int image_unloadable = 5; // an image does not load
+constexpr int display_lost = 6;     // the X server went away
+}  // namespace exit_status
+
+// Makes the executable's directory the working directory. Called first by main().
+void start_process();
+
+// Ends the process at once with status 0. The exit-time clean-up still runs: the display
+// closes and a full-screen video mode is restored.
+[[noreturn]] void terminate_program();
+
+// The one fatal path: closes the display (restoring the video mode, releasing keyboard
+// and pointer), prints `message` to stderr, shows it in a message box where a box can be
+// shown, and ends the process with `status`.
+[[noreturn]] void fail(const std::string& message, int status);
+
+}  // namespace platform
