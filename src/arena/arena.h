@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/solid_index.h"
 #include "platform/image.h"
 
 // One 25x25 cell of the arena. Frame 0 is a solid block; every other frame is passable.
@@ -26,6 +27,7 @@ public:
 
     platform::ImageRef block_image;
     std::vector<TBlock> blocks;  // one per map character, in file order
+    SolidIndex solid_index;      // the solid blocks of `blocks`, filed by position
 
     virtual ~TArena() = default;
 
