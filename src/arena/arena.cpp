@@ -42,6 +42,7 @@ bool TArena::Load(const std::string& map_file_name, std::string* error) {
     platform::StreamRef stream = platform::open_file_stream(map_file_name, true, false, &why);
     if (!stream) {
         if (error) *error = "Cannot open the map file \"" + where(map_file_name) + "\": " + why;
+        solid_index.Build(blocks);
         return false;
     }
     int x = 0;

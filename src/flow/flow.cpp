@@ -1,0 +1,205 @@
+// The program flow: start-up dialog, display, arena choice, matches and the game-over screen.
+#include "flow/flow.h"
+
+#include <string>
+
+#include "arena/arena.h"
+#include "assets/assets.h"
+#include "combat/tank.h"
+#include "platform/display.h"
+#include "platform/gui.h"
+#include "platform/image.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr int kKeyEscape = 27;
+constexpr int kKeyDigit1 = 49;
+constexpr int kKeyDigit2 = 50;
+constexpr int kKeyDigit3 = 51;
+constexpr int kKeyP = 80;
+
+constexpr int kDialogWidth = 300;
+constexpr int kDialogHeight = 80;
+// Short enough to stay on the label's one line in the toolkit's default font.
+constexpr const char* kCredit = "A tank duel by the Brakmoor team";
+
+constexpr int kDisplayHz = 60;
+constexpr int kFullScreenDepth = 16;
+constexpr int kPresentSync = -1;
+
+constexpr const char* kExplosionPath = "incbin::bang.png";
+constexpr const char* kBlockImagePath = "incbin::block.png";
+
+// What the player chose in the start-up dialog.
+struct DialogChoice {
+    int windowed = 0;
+    int quit = 0;
+};
+
+// A load that gives no image would leave the match drawing nothing and colliding with
+// nothing; the player is better served by a clear end that names the image.
+void require_image(const platform::ImageRef& image, const std::string& path) {
+    if (!image) {
+        platform::fail("Cannot load the image \"" + path + "\"",
+                       platform::exit_status::image_unloadable);
+    }
+}
+
+DialogChoice run_start_dialog() {
+    // The client area is centred on the whole screen, to within a pixel.
+    const int x = platform::gadget_width(platform::desktop_area()) / 2 - kDialogWidth / 2;
+    const int y = platform::gadget_height(platform::desktop_area()) / 2 - kDialogHeight / 2;
+    const platform::Gadget window = platform::create_window(
+        "Brakmoor", x, y, kDialogWidth, kDialogHeight, nullptr, platform::kWindowStyleTitled);
+    if (!window) {
+        platform::notify("Unable to create window!", 0);
+        // Without the dialog there is nothing the player can do; the status tells a script
+        // that started us that the game never ran.
+        platform::fail("Unable to create window!", platform::exit_status::no_dialog);
+    }
+
+    const platform::Gadget label =
+        platform::create_label(kCredit, 0, 5, 300, 24, window, platform::kLabelStylePlain);
+    const platform::Gadget windowed_button = platform::create_button(
+        "Windowed", 10, 40, 80, 24, window, platform::kButtonStylePush);
+    const platform::Gadget full_screen_button = platform::create_button(
+        "Full Screen", 105, 40, 90, 24, window, platform::kButtonStylePush);
+    const platform::Gadget cancel_button = platform::create_button(
+        "Cancel", 210, 40, 70, 24, window, platform::kButtonStyleCancel);
+
+    DialogChoice choice;
+    for (bool done = false; !done;) {
+        platform::wait_event();
+        const int kind = platform::event_id();
+        if (kind == platform::kEventWindowClose) {
+            // Any close request ends the game: the dialog is its only window.
+            choice.quit = 1;
+            done = true;
+        } else if (kind == platform::kEventGadgetAction) {
+            const platform::Gadget source = platform::event_source();
+            if (source == windowed_button) {
+                choice.windowed = 1;
+                done = true;
+            } else if (source == full_screen_button) {
+                choice.windowed = 0;
+                done = true;
+            } else if (source == cancel_button) {
+                choice.quit = 1;
+                done = true;
+            }
+        }
+    }
+
+    platform::free_gadget(label);
+    platform::free_gadget(windowed_button);
+    platform::free_gadget(full_screen_button);
+    platform::free_gadget(cancel_button);
+    platform::free_gadget(window);
+    return choice;
+}
+
+// Shows "Choose map (1-3)" until a digit of the main row picks an arena. Every key is
+// queried in every frame, so the last digit read in a frame wins and a press made in the
+// same frame as Esc is used up with it.
+int choose_arena() {
+    int arena_number = 0;
+    while (arena_number == 0) {
+        platform::draw_text("Choose map (1-3)", 0.0f, 0.0f);
+        if (platform::key_hit_count(kKeyDigit1) != 0) arena_number = 1;
+        if (platform::key_hit_count(kKeyDigit2) != 0) arena_number = 2;
+        if (platform::key_hit_count(kKeyDigit3) != 0) arena_number = 3;
+        if (platform::key_hit_count(kKeyEscape) != 0) platform::terminate_program();
+        platform::present_frame(kPresentSync);
+        platform::clear_frame();
+    }
+    return arena_number;
+}
+
+// Returns true when the player asks for another match, false when Esc ends the game. The
+// screen is never cleared: each frame writes the same texts over what is already there.
+bool game_over_screen(const TTank& green, const TTank& red) {
+    for (;;) {
+        if (platform::key_hit_count(kKeyEscape) != 0) return false;
+        // Drawn in whatever colour is in force: white, restored below every frame.
+        platform::draw_text("Game Over", 0.0f, 0.0f);
+        if (green.lives > red.lives) {
+            platform::set_draw_color(0, 255, 0);
+            platform::draw_text("Green Wins!", 0.0f, 10.0f);
+        }
+        if (red.lives > green.lives) {
+            platform::set_draw_color(255, 0, 0);
+            platform::draw_text("Red Wins!", 0.0f, 10.0f);
+        }
+        platform::set_draw_color(255, 255, 255);
+        platform::draw_text("Press 'P' to play again", 0.0f, 30.0f);
+        platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
+        platform::present_frame(kPresentSync);
+        if (platform::key_hit_count(kKeyP) != 0) return true;
+    }
+}
+
+}  // namespace
+
+int main_program() {
+    register_embedded_images();
+
+    const DialogChoice choice = run_start_dialog();
+    if (choice.quit == 1) platform::terminate_program();
+    // The quit flag lives on past the dialog: Esc in a match sets it and nothing clears it.
+    int quit = 0;
+
+    platform::open_display(platform::kDisplayWidth, platform::kDisplayHeight,
+                           choice.windowed == 1 ? 0 : kFullScreenDepth, kDisplayHz, 0);
+
+    // One explosion image serves every tank of every match.
+    const platform::ImageRef explosion = platform::load_image(kExplosionPath, -1);
+    require_image(explosion, kExplosionPath);
+    platform::center_image_handle(explosion);
+
+    for (;;) {
+        const int arena_number = choose_arena();
+
+        // Match start. The map name is relative: start-up made the executable's directory
+        // the working directory, and the maps lie beside it.
+        const std::string map_file_name = "map" + std::to_string(arena_number) + ".txt";
+        std::string map_error;
+        const TArenaRef arena = TArena::Create(map_file_name, kBlockImagePath, &map_error);
+        if (!map_error.empty()) {
+            // A match on an empty field is no game at all; say which file is wrong instead.
+            platform::fail(map_error, platform::exit_status::map_unreadable);
+        }
+        require_image(arena->block_image, kBlockImagePath);
+        const TTankRef green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png",
+                                             "incbin::g_bullet.png", 1);
+        const TTankRef red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png",
+                                           "incbin::r_bullet.png", 0);
+        // Presses made on the screens before stay counted: the keyboard is not flushed here.
+        int match_over = 0;
+
+        while (quit == 0) {
+            // Esc lets this frame finish, so the last picture the players see is complete.
+            if (platform::key_hit_count(kKeyEscape) != 0) quit = 1;
+            if (green->exploding == 0) green->Update(*arena, *red);
+            if (red->exploding == 0) red->Update(*arena, *green);
+            // The last life ends the match before anything of this frame is drawn, so the
+            // final hit never shows its explosion.
+            if (green->lives == 0 || red->lives == 0) {
+                match_over = 1;
+                break;
+            }
+            arena->Draw();
+            green->Draw(explosion);
+            red->Draw(explosion);
+            platform::present_frame(kPresentSync);
+            platform::clear_frame();
+        }
+
+        platform::flush_keyboard();
+        // Only the match-over flag decides: Esc seen in the frame of the last life still
+        // shows who won, and the quit flag then ends the next match before its first frame.
+        if (match_over == 0) return platform::exit_status::ok;
+        if (!game_over_screen(*green, *red)) return platform::exit_status::ok;
+    }
+}
