@@ -1,0 +1,173 @@
+// The X harness for window and full-screen tests: a private X server (Xvfb, or Xorg with the
+// dummy video driver), programs run under it, and the means to find their windows, press
+// keys, click, ask a window to close, read its pixels and see the screen's video mode.
+//
+// Each test makes its own XServer; everything it starts is stopped by process id when the
+// owning object goes (and, should the test process itself die, the children get SIGTERM).
+// X errors on the harness's connection (a window that vanished between two calls) never end
+// the test: the call reports failure instead.
+//
+//   xtest::XServer x;                                   // Xvfb, 1024x768x24
+//   ASSERT_TRUE(x.ok()) << x.error();
+//   auto game = x.launch({"/path/brakmoor"}, "/path");  // DISPLAY set, cwd given
+//   auto win = x.wait_for_window_by_name("Brakmoor", 20000);
+//   x.tap_key("Escape");
+//   auto status = game->wait_for_exit(20000);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xtest {
+
+using WindowId = unsigned long;  // an X window id (Xlib's Window)
+
+// Polls `condition` every `poll_ms` until it holds or `timeout_ms` has passed. Returns
+// whether it held. Window tests wait with this instead of fixed sleeps: on a loaded machine
+// a program may take seconds to map its window.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms, int poll_ms = 20);
+
+// How a process ended: exited normally with `code`, or was ended by `signal`.
+struct ExitStatus {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+};
+
+// A program started under an X server. Its stdout and stderr go to files and can be read
+// at any time. The destructor kills it (SIGKILL, by pid) if it is still running.
+class Process {
+public:
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    int pid() const { return pid_; }
+    // True until the process has ended (reaps it when it has).
+    bool running();
+    // Waits up to `timeout_ms` for the end. nullopt when it is still running then.
+    std::optional<ExitStatus> wait_for_exit(int timeout_ms);
+    // The status once ended (after running() returned false or wait_for_exit succeeded).
+    std::optional<ExitStatus> exit_status() const { return status_; }
+    // SIGTERM, wait up to `grace_ms`, then SIGKILL; always reaps. Harmless after the end.
+    void stop(int grace_ms = 3000);
+    // Everything written so far.
+    std::string stdout_text() const;
+    std::string stderr_text() const;
+    // Waits until stdout contains `text`; false on timeout or when the process ended first
+    // without writing it.
+    bool wait_for_stdout(const std::string& text, int timeout_ms);
+
+private:
+    friend class XServer;
+    Process() = default;
+    int pid_ = -1;
+    std::optional<ExitStatus> status_;
+    std::string dir_;  // holds stdout.txt and stderr.txt
+};
+
+enum class ServerKind {
+    xvfb,        // Xvfb -screen 0 WxHx24: no window manager, no video modes to switch
+    xorg_dummy,  // Xorg with the dummy driver: RandR modes 1024x768 (current) and 800x600
+};
+
+struct ServerOptions {
+    ServerKind kind = ServerKind::xvfb;
+    int width = 1024;   // Xvfb only; the dummy Xorg always starts at 1024x768
+    int height = 768;
+    int start_timeout_ms = 30000;
+};
+
+// The client area of a window in root-window coordinates.
+struct Geometry {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+    bool viewable = false;  // mapped, with all its ancestors mapped
+};
+
+// 8-bit RGB pixels, rows top to bottom.
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3
+
+    bool empty() const { return width == 0 || height == 0; }
+    struct Pixel {
+        std::uint8_t r = 0, g = 0, b = 0;
+        bool operator==(const Pixel&) const = default;
+    };
+    Pixel at(int x, int y) const;
+    // Writes a PNG file (for looking at a test's screen); false when it cannot be written.
+    bool save_png(const std::string& path) const;
+};
+
+struct ScreenMode {
+    int width = 0, height = 0;
+    double refresh_hz = 0.0;  // dot clock / (htotal * vtotal)
+};
+
+class XServer {
+public:
+    explicit XServer(ServerOptions options = {});
+    // Closes the harness's connection and stops the server: SIGTERM, then SIGKILL.
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // False when the server did not start; error() then says why.
+    bool ok() const;
+    const std::string& error() const;
+    int display_number() const;
+    std::string display_name() const;  // ":N"
+    int pid() const;
+
+    // Starts argv[0] (a path, or a name looked up in PATH) with DISPLAY set to this server,
+    // in `working_dir` (the harness's own when empty), with `env` added to the environment.
+    // Null when it cannot be started.
+    std::unique_ptr<Process> launch(const std::vector<std::string>& argv,
+                                    const std::string& working_dir = "",
+                                    const std::vector<std::pair<std::string, std::string>>& env = {});
+
+    // ---- Windows. Without a window manager a program's top-level windows are the root's
+    // children; GLFW and FLTK both set _NET_WM_PID on theirs.
+    std::vector<WindowId> top_level_windows();
+    std::vector<WindowId> windows_of_pid(int pid);
+    // Any window in the tree whose _NET_WM_NAME or WM_NAME equals `name`.
+    std::optional<WindowId> find_window_by_name(const std::string& name);
+    // Wait for a viewable window of the process or with the name.
+    std::optional<WindowId> wait_for_window_of_pid(int pid, int timeout_ms);
+    std::optional<WindowId> wait_for_window_by_name(const std::string& name, int timeout_ms);
+    bool window_exists(WindowId window);
+    std::string window_name(WindowId window);
+    std::optional<Geometry> geometry(WindowId window);
+    // Sends the window manager's close request (WM_DELETE_WINDOW), as a close box would.
+    bool send_close_request(WindowId window);
+    // Gives the window the keyboard focus (raises it first).
+    bool focus(WindowId window);
+
+    // ---- Input through XTest, as a real keyboard and mouse. Keys are keysym names:
+    // "Escape", "1", "KP_1", "a", "period", "slash", "bracketright", "apostrophe", ...
+    bool key_down(const std::string& keysym);
+    bool key_up(const std::string& keysym);
+    bool tap_key(const std::string& keysym);
+    bool move_pointer(int root_x, int root_y);
+    bool click(int button = 1);
+    // Moves to (x, y) of the window's client area and clicks there.
+    bool click_in(WindowId window, int x, int y, int button = 1);
+
+    // ---- Pixels and video mode.
+    RgbImage capture_window(WindowId window);  // empty when it cannot be read
+    RgbImage capture_root();
+    ScreenMode current_mode();              // of the first active output
+    std::vector<ScreenMode> modes();        // every mode the first active output offers
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace xtest
