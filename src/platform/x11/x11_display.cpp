@@ -1,0 +1,258 @@
+// The display: the GLFW window (or full screen), its frame pacing and its clean-up.
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/common/backend.h"
+#include "platform/common/frame_schedule.h"
+#include "platform/display.h"
+#include "platform/process.h"
+#include "platform/x11/x11_control.h"
+#include "platform/x11/x11_internal.h"
+
+namespace platform {
+namespace x11 {
+namespace {
+
+struct DisplayState {
+    bool glfw_started = false;
+    GLFWwindow* window = nullptr;
+    int fb_width = kDisplayWidth;
+    int fb_height = kDisplayHeight;
+    bool retrace = false;  // the retrace test passed: swaps wait for the retrace
+    FrameSchedule schedule;
+    std::string last_error;  // GLFW's last complaint, for the fatal message
+};
+
+DisplayState& display() {
+    static DisplayState state;
+    return state;
+}
+
+std::int64_t now_ms() { return elapsed_ns() / 1'000'000; }
+
+void note_glfw_error(int, const char* description) {
+    display().last_error = description != nullptr ? description : "";
+}
+
+std::string glfw_reason() {
+    return display().last_error.empty() ? std::string("no reason given")
+                                        : display().last_error;
+}
+
+void start_glfw() {
+    DisplayState& d = display();
+    if (d.glfw_started) return;
+    glfwSetErrorCallback(note_glfw_error);
+    if (glfwInit() != GLFW_TRUE) {
+        const char* name = std::getenv("DISPLAY");
+        fail("cannot open the X display \"" + std::string(name != nullptr ? name : "") +
+                 "\": " + glfw_reason(),
+             exit_status::no_display);
+    }
+    d.glfw_started = true;
+}
+
+void sleep_ms(long ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1'000'000};
+    nanosleep(&ts, nullptr);
+}
+
+// Full screen belongs to the game: keys and pointer stay with its window and the pointer
+// rests in the middle of the picture. The window may take a moment to become viewable,
+// and a grab of a window not yet viewable fails, so the grab is tried for a while.
+void grab_input(GLFWwindow* window, int picture_left, int picture_top) {
+    ::Display* x = glfwGetX11Display();
+    const ::Window w = glfwGetX11Window(window);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (XGrabKeyboard(x, w, True, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+            GrabSuccess) {
+            break;
+        }
+        sleep_ms(10);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (XGrabPointer(x, w, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                         GrabModeAsync, GrabModeAsync, w, None, CurrentTime) == GrabSuccess) {
+            break;
+        }
+        sleep_ms(10);
+    }
+    XWarpPointer(x, None, w, 0, 0, 0, 0, picture_left + kDisplayWidth / 2,
+                 picture_top + kDisplayHeight / 2);
+    XFlush(x);
+}
+
+void hint_window() {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    // Without a window manager a focus change would otherwise iconify a full-screen window.
+    glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
+    // The picture lives in the offscreen surface; the window needs colour only.
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+}
+
+GLFWwindow* create_full_screen(int hz) {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (monitor == nullptr) {
+        // No monitor to switch (no RandR): the game still runs, in a window.
+        return glfwCreateWindow(kDisplayWidth, kDisplayHeight, "", nullptr, nullptr);
+    }
+    int count = 0;
+    const GLFWvidmode* modes = glfwGetVideoModes(monitor, &count);
+    const int chosen = choose_video_mode(modes, count, kDisplayWidth, kDisplayHeight, hz);
+    // GLFW switches to the mode closest to what is asked; asking for exactly the chosen
+    // mode's size, depth and rate makes the closest one that mode. A screen without any
+    // 800x600 mode keeps its current mode, covered by one undecorated window with the
+    // picture in its middle.
+    const GLFWvidmode* mode = chosen >= 0 ? &modes[chosen] : glfwGetVideoMode(monitor);
+    if (mode == nullptr) return nullptr;
+    glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+    glfwWindowHint(GLFW_RED_BITS, mode->redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, mode->greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, mode->blueBits);
+    glfwWindowHint(GLFW_REFRESH_RATE, mode->refreshRate);
+    return glfwCreateWindow(mode->width, mode->height, "", monitor, nullptr);
+}
+
+// Full screen only: swaps that wait for the retrace must prove they do, taking one frame's
+// time, three in a row within one second. Drivers without swap control, and those that
+// accept it but swap at once, fail and leave the millisecond schedule in charge.
+bool retrace_works(int hz) {
+    DisplayState& d = display();
+    if (glfwExtensionSupported("GLX_EXT_swap_control") != GLFW_TRUE &&
+        glfwExtensionSupported("GLX_MESA_swap_control") != GLFW_TRUE &&
+        glfwExtensionSupported("GLX_SGI_swap_control") != GLFW_TRUE) {
+        return false;
+    }
+    glfwSwapInterval(1);
+    const std::int64_t step = 1000 / hz;
+    const std::int64_t start = now_ms();
+    int in_a_row = 0;
+    while (now_ms() - start < 1000) {
+        render_to_window(d.fb_width, d.fb_height);
+        const std::int64_t before = now_ms();
+        glfwSwapBuffers(d.window);
+        const std::int64_t took = now_ms() - before;
+        in_a_row = (took >= step - 1 && took <= step + 1) ? in_a_row + 1 : 0;
+        if (in_a_row == 3) return true;
+    }
+    glfwSwapInterval(0);
+    return false;
+}
+
+}  // namespace
+
+GLFWwindow* display_window() { return display().window; }
+
+int choose_video_mode(const GLFWvidmode* modes, int count, int width, int height, int hz) {
+    int any_rate = -1;
+    for (int i = 0; i < count; ++i) {
+        if (modes[i].width != width || modes[i].height != height) continue;
+        if (modes[i].refreshRate == hz) return i;
+        if (any_rate < 0) any_rate = i;
+    }
+    return any_rate;
+}
+
+void close_display() {
+    DisplayState& d = display();
+    if (display_lost()) {
+        // The server is gone and took the window and the mode with it.
+        d.window = nullptr;
+        return;
+    }
+    if (d.window != nullptr) {
+        backend::stop_watching_keyboard();
+        stop_renderer();
+        // Destroying a full-screen window gives the monitor its previous mode back and
+        // ends the grabs.
+        glfwDestroyWindow(d.window);
+        d.window = nullptr;
+    }
+    if (d.glfw_started) {
+        glfwTerminate();
+        d.glfw_started = false;
+    }
+    d.retrace = false;
+}
+
+bool paced_by_retrace() { return display().retrace; }
+
+}  // namespace x11
+
+int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/) {
+    // The game's display is always 800x600, so the offscreen surface has that size
+    // whatever is asked; hz 0 or less paces at 60.
+    using namespace x11;
+    close_display();
+    start_glfw();
+    DisplayState& d = display();
+    d.last_error.clear();
+    if (hz <= 0) hz = 60;
+
+    hint_window();
+    const bool full_screen = depth != 0;
+    d.window = full_screen ? create_full_screen(hz)
+                           : glfwCreateWindow(kDisplayWidth, kDisplayHeight, "", nullptr,
+                                              nullptr);
+    if (d.window == nullptr) {
+        fail("cannot make an OpenGL 2.1 window: " + glfw_reason(), exit_status::no_display);
+    }
+    glfwMakeContextCurrent(d.window);
+    const char* why = nullptr;
+    if (!start_renderer(&why)) {
+        fail(std::string("cannot draw with this OpenGL: ") + why, exit_status::no_display);
+    }
+    glfwGetFramebufferSize(d.window, &d.fb_width, &d.fb_height);
+    if (full_screen) {
+        grab_input(d.window, (d.fb_width - kDisplayWidth) / 2,
+                   (d.fb_height - kDisplayHeight) / 2);
+    }
+    glfwSwapInterval(0);
+    watch_for_exit();
+    watch_keyboard(d.window);
+
+    reset_draw_state();
+    clear_surface();
+    d.retrace = full_screen && retrace_works(hz);
+
+    // Whatever the window system queued before now (keys typed into the start-up dialog)
+    // is taken in before counting starts, so it is not counted.
+    glfwPollEvents();
+    backend::start_watching_keyboard();
+    d.schedule.start(now_ms(), hz);
+    return 1;
+}
+
+void present_frame(int /*sync*/) {
+    using namespace x11;
+    DisplayState& d = display();
+    exit_if_signalled();
+    if (d.window == nullptr) return;
+    render_to_window(d.fb_width, d.fb_height);
+    if (!d.retrace) {
+        // Software OpenGL draws when asked to finish; doing that before the wait keeps
+        // the drawing out of the interval between wake-up and swap.
+        glFinish();
+        const std::int64_t now = now_ms();
+        const std::int64_t due = d.schedule.due(now);
+        if (due > now) sleep_until_ms(due);
+    }
+    glfwSwapBuffers(d.window);
+    backend::take_pending_events();
+}
+
+void clear_frame() {
+    if (x11::display().window == nullptr) return;
+    x11::clear_surface();
+}
+
+}  // namespace platform
