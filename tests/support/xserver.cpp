@@ -158,7 +158,9 @@ std::vector<std::string> child_environment(
         for (const auto& [key, value] : extra) replaced = replaced || key == name;
         if (!replaced) env.push_back(entry);
     }
-    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    bool display_given = false;
+    for (const auto& [key, value] : extra) display_given = display_given || key == "DISPLAY";
+    if (!display.empty() && !display_given) env.push_back("DISPLAY=" + display);
     for (const auto& [key, value] : extra) env.push_back(key + "=" + value);
     return env;
 }

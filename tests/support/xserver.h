@@ -126,8 +126,9 @@ public:
     int pid() const;
 
     // Starts argv[0] (a path, or a name looked up in PATH) with DISPLAY set to this server,
-    // in `working_dir` (the harness's own when empty), with `env` added to the environment.
-    // Null when it cannot be started.
+    // in `working_dir` (the harness's own when empty), with `env` added to the environment
+    // (a DISPLAY given there wins). Null when it cannot be forked; a program that cannot be
+    // executed ends with status 127.
     std::unique_ptr<Process> launch(const std::vector<std::string>& argv,
                                     const std::string& working_dir = "",
                                     const std::vector<std::pair<std::string, std::string>>& env = {});

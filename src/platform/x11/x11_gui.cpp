@@ -1,0 +1,248 @@
+// The start-up dialog's toolkit over FLTK: gadgets wrap FLTK widgets, their callbacks feed
+// one event queue, and wait_event runs FLTK until that queue has something in it.
+//
+// The dialog runs and is destroyed before GLFW opens the display. FLTK keeps its own X
+// connection; the two never share one.
+#include "platform/gui.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace platform {
+
+// A gadget: the desktop (a size and nothing on screen), a top-level window, or a label or
+// button inside one. A window's FLTK group owns the widgets of its children, so freeing the
+// window leaves its children's gadgets without a widget.
+struct GadgetImpl : std::enable_shared_from_this<GadgetImpl> {
+    Fl_Widget* widget = nullptr;
+    GadgetImpl* window = nullptr;        // for a label or button: the window holding it
+    std::vector<GadgetImpl*> children;   // for a window: its labels and buttons still alive
+    bool escape_presses = false;         // a button that Escape presses
+    int desktop_width = 0, desktop_height = 0;
+
+    ~GadgetImpl() { release(); }
+    void release();
+};
+
+namespace {
+
+struct QueuedEvent {
+    int kind = 0;
+    std::weak_ptr<GadgetImpl> source;  // a queued event keeps no freed gadget alive
+};
+
+constexpr std::size_t kQueueCapacity = 256;
+std::deque<QueuedEvent> g_queue;
+QueuedEvent g_current;
+bool g_connection_lost = false;
+
+void post_event(int kind, GadgetImpl* source) {
+    if (g_queue.size() >= kQueueCapacity) return;  // a full queue drops new events
+    g_queue.push_back({kind, source ? source->weak_from_this() : std::weak_ptr<GadgetImpl>()});
+}
+
+// FLTK's own answer to a lost X connection is to print and exit(1); the game's is the one
+// fatal path with its own status. Must not return.
+void on_fltk_fatal(const char* format, ...) {
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    g_connection_lost = true;
+    fail(std::string("The X connection of the start-up dialog failed: ") + message,
+         exit_status::display_lost);
+}
+
+// FLTK 1.3's fl_open_display() exits the process when there is no X server. Open the
+// connection ourselves so that a missing display is an answer, not an exit.
+bool open_toolkit_display() {
+    if (g_connection_lost) return false;
+    if (fl_display) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Fl::fatal = on_fltk_fatal;
+    fl_open_display(display);
+    return true;
+}
+
+void button_pressed(Fl_Widget*, void* data) {
+    post_event(kEventGadgetAction, static_cast<GadgetImpl*>(data));
+}
+
+// FLTK calls a window's callback both for the window manager's close request and for an
+// Escape that no widget took. The close request is the game's window-close event; Escape
+// belongs to the window's Escape button when it has one (that button normally takes the
+// key first through its shortcut), and otherwise does nothing: a dialog without a Cancel
+// button is not closed by a stray key.
+void window_callback(Fl_Widget*, void* data) {
+    auto* window = static_cast<GadgetImpl*>(data);
+    const bool escape = Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape;
+    if (!escape) {
+        post_event(kEventWindowClose, window);
+        return;
+    }
+    for (GadgetImpl* child : window->children) {
+        if (child->escape_presses) {
+            post_event(kEventGadgetAction, child);
+            return;
+        }
+    }
+}
+
+GadgetImpl* window_of(const Gadget& gadget) {
+    assert(gadget && gadget->widget && gadget->widget->as_window() && !gadget->window &&
+           "labels and buttons go inside a live top-level window");
+    return gadget.get();
+}
+
+// Puts a freshly made widget into the window and ties it to a new gadget.
+Gadget adopt_child(Fl_Widget* widget, const std::string& text, GadgetImpl* window) {
+    auto gadget = std::make_shared<GadgetImpl>();
+    gadget->widget = widget;
+    gadget->window = window;
+    widget->copy_label(text.c_str());
+    auto* group = static_cast<Fl_Window*>(window->widget);
+    group->add(widget);
+    group->redraw();
+    window->children.push_back(gadget.get());
+    return gadget;
+}
+
+}  // namespace
+
+void GadgetImpl::release() {
+    if (window) {
+        auto& siblings = window->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        static_cast<Fl_Window*>(window->widget)->remove(widget);
+        static_cast<Fl_Window*>(window->widget)->redraw();
+        window = nullptr;
+        delete widget;
+        widget = nullptr;
+        return;
+    }
+    if (!widget) return;
+    for (GadgetImpl* child : children) {  // deleted below with the window's group
+        child->widget = nullptr;
+        child->window = nullptr;
+    }
+    children.clear();
+    widget->hide();
+    delete widget;
+    widget = nullptr;
+    // FLTK's requests wait in its connection's buffer; without this the destroyed window
+    // could linger on screen after the game's display has opened on its own connection.
+    Fl::flush();
+    if (fl_display) XSync(fl_display, False);
+}
+
+Gadget desktop_area() {
+    auto desktop = std::make_shared<GadgetImpl>();
+    if (open_toolkit_display()) {
+        // The whole first screen, not the work area a panel leaves free.
+        int x = 0, y = 0;
+        Fl::screen_xywh(x, y, desktop->desktop_width, desktop->desktop_height, 0);
+    }
+    return desktop;
+}
+
+int gadget_width(const Gadget& gadget) {
+    assert(gadget);
+    return gadget->widget ? gadget->widget->w() : gadget->desktop_width;
+}
+
+int gadget_height(const Gadget& gadget) {
+    assert(gadget);
+    return gadget->widget ? gadget->widget->h() : gadget->desktop_height;
+}
+
+Gadget create_window(const std::string& title, int x, int y, int width, int height,
+                     const Gadget& parent, int style) {
+    assert(!parent && "the game makes top-level windows only");
+    (void)parent;
+    (void)style;  // every window the game makes is an ordinary titled one
+    if (!open_toolkit_display()) return nullptr;
+
+    auto gadget = std::make_shared<GadgetImpl>();
+    Fl_Group::current(nullptr);
+    // Given a position, FLTK asks for exactly that place for the client area; with no
+    // window manager the server puts it there, and a manager adds its frame around it.
+    auto* window = new Fl_Window(x, y, width, height);
+    window->end();
+    window->copy_label(title.c_str());
+    window->xclass("brakmoor");
+    window->callback(window_callback, gadget.get());
+    gadget->widget = window;
+    window->show();
+    return gadget;
+}
+
+Gadget create_label(const std::string& text, int x, int y, int width, int height,
+                    const Gadget& window, int style) {
+    GadgetImpl* parent = window_of(window);
+    (void)style;  // the game's only label style: plain text, left-aligned, wrapped
+    Fl_Group::current(nullptr);
+    auto* box = new Fl_Box(FL_NO_BOX, x, y, width, height, nullptr);
+    box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    return adopt_child(box, text, parent);
+}
+
+Gadget create_button(const std::string& text, int x, int y, int width, int height,
+                     const Gadget& window, int style) {
+    GadgetImpl* parent = window_of(window);
+    Fl_Group::current(nullptr);
+    auto* button = new Fl_Button(x, y, width, height);
+    Gadget gadget = adopt_child(button, text, parent);
+    button->callback(button_pressed, gadget.get());
+    if (style == kButtonStyleCancel) {
+        button->shortcut(FL_Escape);
+        gadget->escape_presses = true;
+    }
+    return gadget;
+}
+
+int wait_event() {
+    while (g_queue.empty()) {
+        // Blocks until the X server sends something; callbacks fill the queue.
+        Fl::wait();
+    }
+    g_current = g_queue.front();
+    g_queue.pop_front();
+    return g_current.kind;
+}
+
+int event_id() { return g_current.kind; }
+
+Gadget event_source() { return g_current.source.lock(); }
+
+void free_gadget(const Gadget& gadget) {
+    if (gadget) gadget->release();
+}
+
+void notify(const std::string& text, int serious) {
+    // Without an X server there is no box to show; the caller has printed the text.
+    if (!open_toolkit_display()) return;
+    fl_message_hotspot(0);
+    fl_close = "Close";
+    if (serious) {
+        fl_alert("%s", text.c_str());
+    } else {
+        fl_message("%s", text.c_str());
+    }
+}
+
+}  // namespace platform
