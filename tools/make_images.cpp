@@ -152,7 +152,7 @@ Picture make_tank(const TankPalette& p) {
     auto disc_pixel = [&](int x, int y) { return in_disc(x + 0.5, y + 0.5); };
     // The upper edge is softened against the hull face with greys; the disc itself is
     // drawn on top of them.
-    for (int y = 14; y <= 23; ++y)
+    for (int y = 14; y <= 20; ++y)
         for (int x = 14; x <= 36; ++x) {
             if (disc_pixel(x, y)) continue;
             const double c = coverage(x, y, [](double fx, double fy) {
@@ -368,42 +368,38 @@ const char* const kBang[] = {
 Picture make_bang() {
     Picture pic(100, 100);
 
-    // Ring: an outer star polygon minus an irregular inner oval. Angles run clockwise from
-    // straight up, positions scale the inner oval's half axes (36.5 wide, 25 high) about
-    // (52.5, 50). A spike is a tip with a valley on each side.
+    // Ring: an outer star polygon minus an irregular inner oval. The oval's half axes are
+    // 36.5 and 25 about (52.5, 50); an outline point is given by its angle (degrees,
+    // clockwise from straight up) and its distance as a multiple of the oval.
     const double cx = 52.5, cy = 50.0, ax = 36.5, ay = 25.0;
     auto oval = [&](double deg, double s) {
         const double t = deg * M_PI / 180.0;
         return Point{cx + s * ax * std::sin(t), cy - s * ay * std::cos(t)};
     };
-    std::vector<Point> outer;
-    struct Spike {
-        double valley_deg, valley_s;  // the valley before the tip
-        Point tip;
+    // A free spike tip, pulled in as far as needed to stay clear of the four pinned tips'
+    // edges of the burst.
+    auto free_tip = [&](double deg, double s) {
+        Point p = oval(deg, s);
+        while (p.x < 7.0 || p.x > 97.0 || p.y < 18.0 || p.y > 82.0) p = oval(deg, s -= 0.01);
+        return p;
     };
-    // Four spikes are pinned to the edges the burst reaches; the others wander.
-    const Spike spikes[] = {
-        {-9, 1.13, {51.5, 14.55}},   // top
-        {12, 1.16, oval(28, 1.62)},
-        {40, 1.12, oval(50, 1.78)},
-        {60, 1.16, oval(70, 1.55)},
-        {80, 1.12, {100.45, 50.5}},  // right edge
-        {100, 1.13, oval(112, 1.50)},
-        {122, 1.15, oval(135, 1.76)},
-        {148, 1.12, oval(158, 1.52)},
-        {170, 1.14, {51.5, 85.45}},  // bottom
-        {190, 1.15, oval(204, 1.60)},
-        {214, 1.12, oval(228, 1.80)},
-        {240, 1.16, oval(250, 1.50)},
-        {260, 1.12, {3.55, 50.5}},   // left edge
-        {280, 1.13, oval(290, 1.55)},
-        {300, 1.15, oval(314, 1.78)},
-        {326, 1.12, oval(336, 1.50)},
+    // Four spikes are pinned: their tips end half a pixel past the outermost opaque pixel
+    // (so it is covered whole) with valleys close by, which keeps the spike narrow enough
+    // that the pixels beside the tip stay transparent.
+    const std::vector<Point> outer = {
+        {51.5, 14.55},  {57.0, 22.0},            // top
+        free_tip(24, 1.65),  oval(36, 1.12),  free_tip(50, 1.80),  oval(62, 1.14),
+        free_tip(72, 1.55),  {92.0, 44.0},
+        {100.45, 50.5}, {92.0, 57.0},            // right edge
+        free_tip(112, 1.50), oval(124, 1.13), free_tip(137, 1.78), oval(150, 1.12),
+        free_tip(160, 1.55), {57.0, 79.0},
+        {51.5, 86.45},  {46.0, 79.0},            // bottom
+        free_tip(202, 1.55), oval(214, 1.12), free_tip(228, 1.80), oval(240, 1.15),
+        free_tip(252, 1.50), {12.5, 57.0},
+        {3.55, 50.5},   {12.5, 44.0},            // left edge
+        free_tip(290, 1.55), oval(302, 1.14), free_tip(316, 1.78), oval(328, 1.12),
+        free_tip(338, 1.60), {46.0, 22.0},
     };
-    for (const Spike& s : spikes) {
-        outer.push_back(oval(s.valley_deg, s.valley_s));
-        outer.push_back(s.tip);
-    }
     // The inner edge dents inwards a little at irregular places, but stays on the oval
     // where the burst's axes cross it.
     auto inner_scale = [](double deg) {
