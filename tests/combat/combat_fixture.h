@@ -1,0 +1,76 @@
+// What the combat tests share: a fresh headless process with the images registered and
+// the display open (key presses count only from then on), arenas made from a list of
+// blocks, and the real overlap test to state where a picture meets a block.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "arena/arena.h"
+#include "assets/assets.h"
+#include "combat/bullet.h"
+#include "combat/tank.h"
+#include "platform/display.h"
+#include "platform/clock.h"
+#include "platform/headless_control.h"
+#include "platform/image.h"
+#include "platform/keyboard.h"
+
+namespace combat_test {
+
+inline const char* kGreenTank = "incbin::green.png";
+inline const char* kRedTank = "incbin::red.png";
+inline const char* kGreenIcon = "incbin::s_green.png";
+inline const char* kRedIcon = "incbin::s_red.png";
+inline const char* kGreenBullet = "incbin::g_bullet.png";
+inline const char* kRedBullet = "incbin::r_bullet.png";
+
+// An arena holding exactly these blocks, in this order, with the game's block image.
+inline TArenaRef MakeArena(std::initializer_list<TBlock> blocks) {
+    auto arena = std::make_shared<TArena>();
+    arena->SetImage("incbin::block.png");
+    arena->blocks.assign(blocks.begin(), blocks.end());
+    arena->solid_index.Build(arena->blocks);
+    return arena;
+}
+
+inline TTankRef MakeGreen(int x, int y) {
+    return TTank::Create(x, y, kGreenTank, kGreenIcon, kGreenBullet, 1);
+}
+inline TTankRef MakeRed(int x, int y) {
+    return TTank::Create(x, y, kRedTank, kRedIcon, kRedBullet, 0);
+}
+
+// Whether the tank's picture, at (x, y) turned to its heading, meets the solid block.
+inline bool TankMeets(const TTank& tank, int x, int y, const TArena& arena, const TBlock& block) {
+    return platform::images_overlap_transformed(tank.image, x, y, 0, tank.angle, 1, 1,
+                                                arena.block_image, block.x, block.y,
+                                                block.frame, 0, 1, 1) != 0;
+}
+
+inline bool BulletMeets(const TBullet& bullet, int x, int y, const TArena& arena,
+                        const TBlock& block) {
+    return platform::images_overlap(bullet.image, x, y, 0, arena.block_image, block.x,
+                                    block.y, block.frame) != 0;
+}
+
+class CombatTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::headless::reset();
+        register_embedded_images();
+        platform::open_display(800, 600, 0, 60, 0);
+        platform::headless::set_clock(10000);
+    }
+    void TearDown() override { platform::headless::reset(); }
+
+    // Holds or lets go of a key before the next update.
+    static void Hold(int code) { platform::headless::press_key(code); }
+    static void Release(int code) { platform::headless::release_key(code); }
+    static void Tap(int code) { platform::headless::tap_key(code); }
+};
+
+}  // namespace combat_test

@@ -1,0 +1,390 @@
+// The tank on its own: creation, keys, turning, driving, the block probes and drawing.
+#include <climits>
+#include <vector>
+
+#include "combat_fixture.h"
+#include "platform/clock.h"
+
+namespace combat_test {
+namespace {
+
+struct Pos {
+    int x;
+    int y;
+    bool operator==(const Pos&) const = default;
+};
+
+std::vector<TBlock> Column(int x) {
+    std::vector<TBlock> blocks;
+    for (int y = 0; y < 600; y += 25) blocks.push_back({x, y, 0});
+    return blocks;
+}
+
+std::vector<TBlock> Row(int y) {
+    std::vector<TBlock> blocks;
+    for (int x = 0; x < 800; x += 25) blocks.push_back({x, y, 0});
+    return blocks;
+}
+
+TArenaRef ArenaOf(const std::vector<TBlock>& blocks) {
+    auto arena = MakeArena({});
+    arena->blocks = blocks;
+    arena->solid_index.Build(arena->blocks);
+    return arena;
+}
+
+bool MeetsAny(const TTank& tank, int x, int y, const TArena& arena) {
+    for (const TBlock& b : arena.blocks) {
+        if (TankMeets(tank, x, y, arena, b)) return true;
+    }
+    return false;
+}
+
+using TankTest = CombatTest;
+
+TEST_F(TankTest, CreateSetsFieldsKeysAndImages) {
+    const TTankRef green = MakeGreen(100, 300);
+    const TTankRef red = MakeRed(700, 300);
+    EXPECT_EQ(green->x, 100);
+    EXPECT_EQ(green->y, 300);
+    EXPECT_EQ(green->angle, 0.0f);
+    EXPECT_EQ(green->lives, 5);
+    EXPECT_EQ(green->speed, 2);
+    EXPECT_EQ(green->dx, 0);
+    EXPECT_EQ(green->dy, 0);
+    EXPECT_EQ(green->bullet, nullptr);
+    EXPECT_EQ(green->bullet_image_path, kGreenBullet);
+    EXPECT_EQ(red->bullet_image_path, kRedBullet);
+    EXPECT_EQ(green->is_left, 1);
+    EXPECT_EQ(red->is_left, 0);
+    EXPECT_EQ((std::vector<int>{green->key_left, green->key_right, green->key_forward, green->key_fire}),
+              (std::vector<int>{90, 88, 81, 65}));
+    EXPECT_EQ((std::vector<int>{red->key_left, red->key_right, red->key_forward, red->key_fire}),
+              (std::vector<int>{190, 191, 221, 222}));
+    ASSERT_NE(green->image, nullptr);
+    ASSERT_NE(green->icon, nullptr);
+    EXPECT_EQ(green->image->width, 50);
+    EXPECT_EQ(green->image->handle_x, 25.0f);
+    EXPECT_EQ(green->image->handle_y, 25.0f);
+    EXPECT_EQ(green->icon->width, 16);
+    EXPECT_EQ(green->icon->handle_x, 0.0f);
+    EXPECT_EQ(green->icon->handle_y, 0.0f);
+}
+
+// A tank placed over a solid block is put back to where it was created, not to (0, 0).
+TEST_F(TankTest, StartOverlappingASolidBlockStaysPut) {
+    const auto arena = MakeArena({{390, 290, 0}});
+    const TTankRef green = MakeGreen(400, 300);
+    const TTankRef red = MakeRed(700, 300);
+    EXPECT_EQ(green->prev_x, 400);
+    EXPECT_EQ(green->prev_y, 300);
+    green->Update(*arena, *red);
+    EXPECT_EQ(Pos(green->x, green->y), Pos(400, 300));
+}
+
+struct TurnCase {
+    float from;
+    int left_taps;
+    int right_taps;
+    float to;
+};
+
+TEST_F(TankTest, TurnKeysStepOnceAndWrap) {
+    const TurnCase cases[] = {
+        {0, 1, 0, 315},   // anticlockwise past 0
+        {315, 0, 1, 0},   // clockwise past 315
+        {90, 1, 1, 90},   // both keys before one update cancel
+        {90, 3, 0, 45},   // several presses still make one step
+        {180, 0, 5, 225},
+        {45, 0, 0, 45},
+    };
+    const auto arena = MakeArena({});
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " left " << c.left_taps << " right " << c.right_taps);
+        const TTankRef green = MakeGreen(400, 300);
+        const TTankRef red = MakeRed(700, 300);
+        green->angle = c.from;
+        for (int i = 0; i < c.left_taps; ++i) Tap('Z');
+        for (int i = 0; i < c.right_taps; ++i) Tap('X');
+        green->Update(*arena, *red);
+        EXPECT_EQ(green->angle, c.to);
+        green->Update(*arena, *red);  // the presses were used up
+        EXPECT_EQ(green->angle, c.to);
+        EXPECT_EQ(Pos(green->x, green->y), Pos(400, 300));  // turning does not drive
+    }
+}
+
+TEST_F(TankTest, RedTankAnswersItsOwnKeysOnly) {
+    const auto arena = MakeArena({});
+    const TTankRef green = MakeGreen(100, 300);
+    const TTankRef red = MakeRed(700, 300);
+    Tap(platform::key::slash);
+    Hold(platform::key::right_bracket);
+    Tap('X');
+    red->Update(*arena, *green);
+    EXPECT_EQ(red->angle, 45.0f);
+    EXPECT_EQ(Pos(red->x, red->y), Pos(702, 298));
+    Tap(platform::key::period);
+    red->Update(*arena, *green);
+    EXPECT_EQ(red->angle, 0.0f);
+    EXPECT_EQ(Pos(red->x, red->y), Pos(702, 296));
+}
+
+TEST_F(TankTest, DrivesTwoPixelsPerFrameAlongEachMovingAxis) {
+    const Pos steps[8] = {{0, -2}, {2, -2}, {2, 0}, {2, 2}, {0, 2}, {-2, 2}, {-2, 0}, {-2, -2}};
+    const auto arena = MakeArena({});
+    for (int h = 0; h < 8; ++h) {
+        SCOPED_TRACE(h * 45);
+        const TTankRef green = MakeGreen(400, 300);
+        const TTankRef red = MakeRed(700, 300);
+        green->angle = static_cast<float>(h * 45);
+        Hold('Q');
+        for (int frame = 0; frame < 10; ++frame) green->Update(*arena, *red);
+        EXPECT_EQ(Pos(green->dx, green->dy), steps[h]);
+        EXPECT_EQ(Pos(green->x, green->y), Pos(400 + 10 * steps[h].x, 300 + 10 * steps[h].y));
+        EXPECT_EQ(Pos(green->prev_x, green->prev_y), Pos(400 + 9 * steps[h].x, 300 + 9 * steps[h].y));
+        Release('Q');
+        green->Update(*arena, *red);
+        EXPECT_EQ(Pos(green->x, green->y), Pos(400 + 10 * steps[h].x, 300 + 10 * steps[h].y));
+        EXPECT_EQ(Pos(green->dx, green->dy), steps[h]) << "standing still keeps the last step";
+    }
+}
+
+TEST_F(TankTest, NoLimitAtTheDisplayEdge) {
+    const auto arena = MakeArena({{0, 0, 0}});
+    const TTankRef green = MakeGreen(790, 300);
+    const TTankRef red = MakeRed(100, 100);
+    green->angle = 90;
+    Hold('Q');
+    for (int frame = 0; frame < 40; ++frame) green->Update(*arena, *red);
+    EXPECT_EQ(green->x, 870);
+}
+
+enum class Contact { stops, alternates };
+
+struct ProbeCase {
+    const char* name;
+    std::vector<TBlock> blocks;
+    Pos start;
+    float angle;
+    Contact contact;
+};
+
+// Driving into a wall of blocks from each side, straight and diagonally: the horizontal
+// probe stops the tank one step short for good; the vertical probe puts it back a step, so
+// while forward is held it swings between two positions a step apart. Turned round, it
+// drives off in the very next update.
+TEST_F(TankTest, ProbesStopOrSwingAtSolidBlocks) {
+    const ProbeCase cases[] = {
+        {"right into a column", Column(400), {300, 300}, 90, Contact::stops},
+        {"left into a column", Column(400), {520, 300}, 270, Contact::stops},
+        {"up-right into a column", Column(400), {300, 400}, 45, Contact::stops},
+        {"down-right into a column", Column(400), {300, 200}, 135, Contact::stops},
+        {"down-left into a column", Column(400), {520, 200}, 225, Contact::stops},
+        {"up-left into a column", Column(400), {520, 400}, 315, Contact::stops},
+        {"up into a row", Row(200), {300, 330}, 0, Contact::alternates},
+        {"down into a row", Row(400), {300, 270}, 180, Contact::alternates},
+        {"up-right into a row", Row(200), {300, 330}, 45, Contact::alternates},
+        {"up-left into a row", Row(200), {400, 330}, 315, Contact::alternates},
+        {"down-right into a row", Row(400), {300, 270}, 135, Contact::alternates},
+        {"down-left into a row", Row(400), {400, 270}, 225, Contact::alternates},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto arena = ArenaOf(c.blocks);
+        const TTankRef green = MakeGreen(c.start.x, c.start.y);
+        const TTankRef red = MakeRed(-1000, -1000);
+        green->angle = c.angle;
+        Hold('Q');
+        std::vector<Pos> path;
+        for (int frame = 0; frame < 90; ++frame) {
+            green->Update(*arena, *red);
+            path.push_back({green->x, green->y});
+            ASSERT_FALSE(MeetsAny(*green, green->x, green->y, *arena)) << "frame " << frame;
+        }
+        const Pos step{green->dx, green->dy};
+        const Pos a = path[path.size() - 2];
+        const Pos b = path.back();
+        if (c.contact == Contact::stops) {
+            EXPECT_EQ(a, b);
+            for (std::size_t i = path.size() - 10; i < path.size(); ++i) EXPECT_EQ(path[i], b);
+            EXPECT_TRUE(MeetsAny(*green, b.x + step.x, b.y, *arena)) << "stopped one step short";
+            EXPECT_NE(b, c.start);
+        } else {
+            for (std::size_t i = path.size() - 10; i < path.size(); i += 2) {
+                EXPECT_EQ(path[i], path[path.size() - 2]);
+                EXPECT_EQ(path[i + 1], path.back());
+            }
+            const Pos near = (Pos{a.x + step.x, a.y + step.y} == b) ? b : a;
+            const Pos far = near == b ? a : b;
+            EXPECT_EQ((Pos{far.x + step.x, far.y + step.y}), near);
+            EXPECT_TRUE(MeetsAny(*green, near.x, near.y + step.y, *arena));
+        }
+
+        // Turned round, away from the wall: no heading of the blocked side is left.
+        Release('Q');
+        for (int i = 0; i < 4; ++i) {
+            Tap('X');
+            green->Update(*arena, *red);
+        }
+        const Pos before{green->x, green->y};
+        Hold('Q');
+        green->Update(*arena, *red);
+        EXPECT_EQ((Pos{green->x, green->y}), (Pos{before.x - step.x, before.y - step.y}));
+        Release('Q');
+    }
+}
+
+struct EqualCase {
+    float angle;
+    Pos step;
+    Pos offset;  // the tank's centre relative to the block's corner
+    bool blocked;
+};
+
+// The probes' comparisons are strict: a tank centred on the block's corner column or row
+// is never stopped by that probe, one pixel further on it is.
+TEST_F(TankTest, EqualCoordinateNeverBlocks) {
+    const EqualCase cases[] = {
+        {90, {2, 0}, {0, 0}, false},   {90, {2, 0}, {-1, 0}, true},
+        {270, {-2, 0}, {0, 0}, false}, {270, {-2, 0}, {1, 0}, true},
+        {0, {0, -2}, {0, 0}, false},   {0, {0, -2}, {0, 1}, true},
+        {180, {0, 2}, {0, 0}, false},  {180, {0, 2}, {0, -1}, true},
+    };
+    const auto arena = MakeArena({{400, 300, 0}});
+    for (const EqualCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << " offset " << c.offset.x << "," << c.offset.y);
+        const Pos at{400 + c.offset.x, 300 + c.offset.y};
+        const TTankRef green = MakeGreen(at.x, at.y);
+        const TTankRef red = MakeRed(-1000, -1000);
+        green->angle = c.angle;
+        green->dx = c.step.x;
+        green->dy = c.step.y;
+        Hold('Q');
+        green->Update(*arena, *red);
+        Release('Q');
+        const Pos expected = c.blocked ? at : Pos{at.x + c.step.x, at.y + c.step.y};
+        EXPECT_EQ((Pos{green->x, green->y}), expected);
+    }
+}
+
+// A fire press made while standing still is used up by that update.
+TEST_F(TankTest, PressesAreUsedUpEvenWhenTheyDoNothing) {
+    const auto arena = MakeArena({{0, 0, 0}});
+    const TTankRef green = MakeGreen(400, 300);
+    const TTankRef red = MakeRed(700, 100);
+    Tap('A');
+    green->Update(*arena, *red);
+    EXPECT_EQ(green->bullet, nullptr);
+    Hold('Q');
+    green->Update(*arena, *red);
+    EXPECT_EQ(green->bullet, nullptr) << "the press was lost standing still";
+    Tap('A');
+    green->Update(*arena, *red);
+    EXPECT_NE(green->bullet, nullptr);
+}
+
+// Every opaque pixel of the icon, and nothing else, along the top edge.
+void ExpectIcons(const platform::ImageRef& icon, int lives, bool left) {
+    std::vector<int> lefts;
+    for (int i = 1; i <= lives; ++i) lefts.push_back(left ? 18 * i + 25 : 757 - 18 * i);
+    int lit = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            platform::headless::Rgb want{};
+            for (const int l : lefts) {
+                const int u = x - l;
+                const int v = y - 4;
+                if (u < 0 || v < 0 || u >= 16 || v >= 16) continue;
+                const std::uint8_t* p = &icon->frames[0][(static_cast<std::size_t>(v) * 16 + u) * 4];
+                if (p[3] >= platform::kOpaqueAlpha) want = {p[0], p[1], p[2]}, ++lit;
+            }
+            ASSERT_EQ(platform::headless::surface_pixel(x, y), want) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(lit, 224 * lives);
+}
+
+TEST_F(TankTest, LifeIconsStandAlongTheTop) {
+    const auto bang = platform::load_image("incbin::bang.png", -1);
+    for (const int lives : {5, 2, 0}) {
+        for (const bool left : {true, false}) {
+            SCOPED_TRACE(testing::Message() << lives << (left ? " green" : " red"));
+            platform::clear_frame();
+            const TTankRef tank = left ? MakeGreen(-300, 300) : MakeRed(-300, 300);
+            tank->lives = lives;
+            tank->Draw(bang);
+            ExpectIcons(tank->icon, lives, left);
+        }
+    }
+}
+
+bool AnyPixel(int cx, int cy, int radius, platform::headless::Rgb colour) {
+    for (int y = cy - radius; y <= cy + radius; ++y) {
+        for (int x = cx - radius; x <= cx + radius; ++x) {
+            if (platform::headless::surface_pixel(x, y) == colour) return true;
+        }
+    }
+    return false;
+}
+
+constexpr platform::headless::Rgb kBangYellow{239, 227, 27};
+constexpr platform::headless::Rgb kGreenTurret{81, 218, 94};
+
+struct ExplosionCase {
+    int hit_time;
+    int now;
+    bool explosion;
+};
+
+// The explosion shows while the clock is under hit_time + 2000, also across the wrap of the
+// 32-bit count; the first draw at or past it shows the tank again and ends the explosion.
+TEST_F(TankTest, ExplosionShowsForTwoSecondsAcrossTheClockWrap) {
+    const auto bang = platform::load_image("incbin::bang.png", -1);
+    platform::center_image_handle(bang);
+    const ExplosionCase cases[] = {
+        {5000, 5000, true},
+        {5000, 6999, true},
+        {5000, 7000, false},
+        {INT_MAX - 500, INT_MIN + 1498, true},
+        {INT_MAX - 500, INT_MIN + 1499, false},
+    };
+    for (const ExplosionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hit_time << " " << c.now);
+        platform::clear_frame();
+        const TTankRef green = MakeGreen(400, 300);
+        green->exploding = 1;
+        green->hit_time = c.hit_time;
+        platform::headless::set_clock(c.now);
+        green->Draw(bang);
+        EXPECT_EQ(green->exploding, c.explosion ? 1 : 0);
+        EXPECT_EQ(AnyPixel(400, 300, 30, kBangYellow), c.explosion);
+        EXPECT_EQ(AnyPixel(400, 300, 30, kGreenTurret), !c.explosion);
+    }
+}
+
+TEST_F(TankTest, DrawLeavesTheRotationAtZero) {
+    const auto bang = platform::load_image("incbin::bang.png", -1);
+    const TTankRef green = MakeGreen(400, 300);
+    green->angle = 135;
+    green->Draw(bang);
+    EXPECT_EQ(platform::draw_state().rotation, 0.0f);
+}
+
+// The own bullet goes down first: at the tank's centre it is hidden under the tank, and it
+// is drawn even when marked expired.
+TEST_F(TankTest, BulletIsDrawnUnderTheTankWhateverItsFlag) {
+    const auto bang = platform::load_image("incbin::bang.png", -1);
+    const TTankRef green = MakeGreen(400, 300);
+    green->bullet = TBullet::Create(400, 300, 4, 0, kGreenBullet);
+    green->Draw(bang);
+    EXPECT_FALSE(AnyPixel(400, 300, 6, platform::headless::Rgb{8, 243, 30}));
+    platform::clear_frame();
+    green->bullet->x = 500;
+    green->bullet->expired = 1;
+    green->Draw(bang);
+    EXPECT_EQ(platform::headless::surface_pixel(500, 300), (platform::headless::Rgb{8, 243, 30}));
+}
+
+}  // namespace
+}  // namespace combat_test
