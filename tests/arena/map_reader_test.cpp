@@ -1,0 +1,234 @@
+// Reading map files: every content is a valid arena; only a file that cannot be opened fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "arena/arena.h"
+#include "arena/scratch_dir.h"
+
+// Blocks compare and print by their three fields; found by argument lookup, so global.
+bool operator==(const TBlock& a, const TBlock& b) {
+    return a.x == b.x && a.y == b.y && a.frame == b.frame;
+}
+
+void PrintTo(const TBlock& b, std::ostream* os) {
+    *os << "(" << b.x << ", " << b.y << ", frame " << b.frame << ")";
+}
+
+namespace {
+
+std::vector<TBlock> load_blocks(const std::string& path) {
+    TArena arena;
+    std::string error;
+    EXPECT_TRUE(arena.Load(path, &error)) << error;
+    EXPECT_EQ(error, "");
+    return arena.blocks;
+}
+
+// One map content and what the arena must hold: its block count and the blocks expected at
+// chosen list positions.
+struct MapCase {
+    const char* name;
+    std::string bytes;
+    std::size_t count;
+    std::vector<std::pair<std::size_t, TBlock>> expected;
+};
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+const std::vector<MapCase>& map_cases() {
+    static const std::vector<MapCase> cases = {
+        {"EmptyFile", "", 0, {}},
+        {"OnlyLineEnds", std::string("\n\r\n\r\r\n\0\n", 8), 0, {}},
+        {"LastLineWithoutEnd", "1234", 4,
+         {{0, {0, 0, 0}}, {1, {25, 0, 1}}, {2, {50, 0, 2}}, {3, {75, 0, 3}}}},
+        {"NulAndCrInsideALineLeaveNoGap", std::string("1\r2\0" "3\r\n4", 8), 4,
+         {{0, {0, 0, 0}}, {1, {25, 0, 1}}, {2, {50, 0, 2}}, {3, {75, 0, 3}}}},
+        {"SevenGivesFrameSix", "7", 1, {{0, {0, 0, 6}}}},
+        {"NonDigitsAndZeroArePassable", " 0a\t~", 5,
+         {{0, {0, 0, -1}}, {1, {25, 0, -1}}, {2, {50, 0, -1}}, {3, {75, 0, -1}},
+          {4, {100, 0, -1}}}},
+        {"TwoByteUtf8CharacterIsTwoCells", "\xC3\xA9" "1", 3,
+         {{0, {0, 0, -1}}, {1, {25, 0, -1}}, {2, {50, 0, 0}}}},
+        // A 40-character first line runs on into row 1; the next line carries on from there.
+        {"FortyCharacterFirstLine", repeat('2', 40) + "\n3", 41,
+         {{31, {775, 0, 1}}, {32, {0, 25, 1}}, {39, {175, 25, 1}}, {40, {200, 25, 2}}}},
+        {"FullScreenThenOneMore", repeat('4', 768) + "1", 769,
+         {{767, {775, 575, 3}}, {768, {0, 600, 0}}}},
+        {"LongLinesAcrossTheWholeMap", repeat('3', 1000) + "\n", 1000,
+         {{999, {175, 775, 2}}}},
+    };
+    return cases;
+}
+
+class MapReaderTest : public ::testing::TestWithParam<MapCase> {
+protected:
+    ScratchDir dir;
+};
+
+TEST_P(MapReaderTest, GivesTheBlocksOfTheContent) {
+    ASSERT_TRUE(dir.ok());
+    const MapCase& c = GetParam();
+    const std::vector<TBlock> blocks = load_blocks(dir.write("map.txt", c.bytes));
+    ASSERT_EQ(blocks.size(), c.count);
+    for (const auto& [index, block] : c.expected) {
+        SCOPED_TRACE("block " + std::to_string(index));
+        EXPECT_EQ(blocks[index], block);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, MapReaderTest, ::testing::ValuesIn(map_cases()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// 24 rows of a pattern that uses every frame, joined by the given line end.
+std::string sample_map(const std::string& line_end) {
+    std::string out;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 32; ++col) out += static_cast<char>('1' + (row * 7 + col) % 5);
+        out += line_end;
+    }
+    return out;
+}
+
+TEST(MapLineEnds, LfCrLfAndCrOnlyGiveTheSameArena) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::vector<TBlock> lf = load_blocks(dir.write("lf.txt", sample_map("\n")));
+    ASSERT_EQ(lf.size(), 768u);
+    EXPECT_EQ(lf.back(), (TBlock{775, 575, (23 * 7 + 31) % 5}));
+    EXPECT_EQ(load_blocks(dir.write("crlf.txt", sample_map("\r\n"))), lf);
+    EXPECT_EQ(load_blocks(dir.write("cr.txt", sample_map("\r"))), lf);
+    EXPECT_EQ(load_blocks(dir.write("none.txt", sample_map(""))), lf);
+}
+
+TEST(MapCharacters, EveryByteButLineEndsIsOneCellWithItsFrame) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::vector<TBlock> blocks = load_blocks(dir.write("all.txt", all));
+    ASSERT_EQ(blocks.size(), 253u);  // NUL, LF and CR are not cells
+    std::size_t k = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0 || b == '\n' || b == '\r') continue;
+        SCOPED_TRACE("byte " + std::to_string(b));
+        const int frame = (b >= '0' && b <= '9') ? b - '0' - 1 : -1;
+        EXPECT_EQ(blocks[k], (TBlock{static_cast<int>(25 * (k % 32)), static_cast<int>(25 * (k / 32)), frame}));
+        EXPECT_EQ(TArena::FrameFor(static_cast<unsigned char>(b)), frame);
+        ++k;
+    }
+}
+
+TEST(MapReadOnly, AReadOnlyMapLoadsAndIsLeftUntouched) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string content = sample_map("\n");
+    const std::string path = dir.write("map1.txt", content);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(load_blocks(path).size(), 768u);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+}
+
+// A permission bit proves nothing to root, but no one may open a running program for
+// writing: a loader that asked for write access fails here with ETXTBSY.
+TEST(MapReadOnly, AFileThatCannotBeOpenedForWritingStillLoads) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string program = dir.file("busy");
+    std::filesystem::copy_file("/bin/sleep", program);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(program.c_str(), "busy", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The copy is busy once exec has replaced the child's image with it.
+    int fd = -1;
+    for (int tries = 0; tries < 500; ++tries) {
+        fd = ::open(program.c_str(), O_RDWR);
+        if (fd < 0) break;
+        ::close(fd);
+        ::usleep(10000);
+    }
+    const int open_error = errno;
+
+    std::ifstream in(program, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::size_t cells = 0;
+    for (const char c : bytes) cells += (c != '\0' && c != '\n' && c != '\r') ? 1 : 0;
+    const std::vector<TBlock> blocks = load_blocks(program);
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_LT(fd, 0) << "the running copy could still be opened for writing";
+    ASSERT_EQ(open_error, ETXTBSY);
+    EXPECT_EQ(blocks.size(), cells);
+}
+
+// Files that cannot be opened: the load fails, leaves no blocks, and the message names the
+// file with its full path and the reason.
+struct OpenFailureCase {
+    const char* name;
+    const char* map_name;
+    const char* reason;
+};
+
+class MapOpenFailureTest : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(MapOpenFailureTest, GivesNoBlocksAndAClearMessage) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    dir.write("map1.txt", "1111");
+    std::filesystem::create_directory(dir.file("map2.txt"));
+    WorkingDir here(dir.path());
+
+    const OpenFailureCase& c = GetParam();
+    TArena arena;
+    arena.blocks.push_back(TBlock{5, 5, 0});  // a reload starts from nothing
+    std::string error;
+    EXPECT_FALSE(arena.Load(c.map_name, &error));
+    EXPECT_TRUE(arena.blocks.empty());
+    EXPECT_NE(error.find(dir.file(c.map_name)), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MapOpenFailureTest,
+    ::testing::Values(OpenFailureCase{"Missing", "map3.txt", "No such file or directory"},
+                      OpenFailureCase{"Directory", "map2.txt", "Is a directory"},
+                      OpenFailureCase{"NameDiffersInCase", "Map1.txt", "No such file or directory"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(MapOpenFailure, AnUnreadableFileFailsForAnOrdinaryUser) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string path = dir.write("map1.txt", "1111");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    TArena arena;
+    std::string error;
+    EXPECT_FALSE(arena.Load(path, &error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+}
+
+}  // namespace
