@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,9 @@ Picture make_tank(const TankPalette& p) {
                 const bool near_edge = !disc_pixel(x - 2, y) || !disc_pixel(x + 2, y) ||
                                        !disc_pixel(x, y + 2);
                 if (near_edge) c = mix(p.turret, p.rim_high, 0.35);
+            } else if ((x - 20) * (x - 20) + (y - 20) * (y - 20) <= 5) {
+                // Light catches the dome up and to the left of the barrel.
+                c = mix(p.turret, {255, 255, 255}, 0.3);
             }
             pic.set(x, y, c);
         }
@@ -373,19 +377,19 @@ Picture make_bang() {
     // clockwise from straight up) and its distance as a multiple of the oval.
     const double cx = 52.5, cy = 50.0, ax = 36.5, ay = 25.0;
     auto oval = [&](double deg, double s) {
-        const double t = deg * M_PI / 180.0;
+        const double t = deg * std::numbers::pi / 180.0;
         return Point{cx + s * ax * std::sin(t), cy - s * ay * std::cos(t)};
     };
-    // A free spike tip, pulled in as far as needed to stay clear of the four pinned tips'
-    // edges of the burst.
+    // A free spike tip, pulled in until it lies well inside the burst's box, so that the
+    // four pinned tips stay the outermost points on their sides.
     auto free_tip = [&](double deg, double s) {
         Point p = oval(deg, s);
         while (p.x < 7.0 || p.x > 97.0 || p.y < 18.0 || p.y > 82.0) p = oval(deg, s -= 0.01);
         return p;
     };
-    // Four spikes are pinned: their tips end half a pixel past the outermost opaque pixel
-    // (so it is covered whole) with valleys close by, which keeps the spike narrow enough
-    // that the pixels beside the tip stay transparent.
+    // Four spikes are pinned: each tip ends just short of half a pixel past the outermost
+    // opaque pixel, so that pixel is covered whole, and its valleys lie close by, which
+    // keeps the spike narrow enough that the pixels beside the tip stay transparent.
     const std::vector<Point> outer = {
         {51.5, 14.55},  {57.0, 22.0},            // top
         free_tip(24, 1.65),  oval(36, 1.12),  free_tip(50, 1.80),  oval(62, 1.14),
@@ -416,7 +420,7 @@ Picture make_bang() {
     auto in_ring = [&](double x, double y) {
         if (!inside_polygon(outer, x, y)) return false;
         const double u = (x - cx) / ax, v = (y - cy) / ay;
-        double deg = std::atan2(u, -v) * 180.0 / M_PI;
+        double deg = std::atan2(u, -v) * 180.0 / std::numbers::pi;
         if (deg < 0) deg += 360.0;
         return std::hypot(u, v) >= inner_scale(deg);
     };
