@@ -28,8 +28,7 @@ struct Box {
 // `rotation` and scaled about its handle, with a pixel to spare on each side so that no
 // rounding of the pixel rule can reach past it. Both turning senses are taken, so the box
 // does not depend on which way the renderer counts a positive angle.
-Box Reach(const platform::Image& image, int x, int y, float rotation, float scale_x,
-          float scale_y) {
+Box ReachFromHandle(const platform::Image& image, float rotation, float scale_x, float scale_y) {
     const double radians = static_cast<double>(rotation) * std::numbers::pi / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
@@ -56,8 +55,35 @@ Box Reach(const platform::Image& image, int x, int y, float rotation, float scal
             }
         }
     }
-    return Box{static_cast<int>(std::floor(min_x)) + x - 1, static_cast<int>(std::floor(min_y)) + y - 1,
-               static_cast<int>(std::ceil(max_x)) + x + 1, static_cast<int>(std::ceil(max_y)) + y + 1};
+    return Box{static_cast<int>(std::floor(min_x)) - 1, static_cast<int>(std::floor(min_y)) - 1,
+               static_cast<int>(std::ceil(max_x)) + 1, static_cast<int>(std::ceil(max_y)) + 1};
+}
+
+// The sine and cosine cost more than the rest of a quiet update, and a tank asks with the
+// same picture and heading several times an update: keep the last few answers.
+Box Reach(const platform::Image& image, int x, int y, float rotation, float scale_x,
+          float scale_y) {
+    struct Entry {
+        int width, height;
+        float handle_x, handle_y, rotation, scale_x, scale_y;
+        Box box;
+    };
+    thread_local Entry cache[4];
+    thread_local int next = 0;
+    thread_local int filled = 0;
+    for (int i = 0; i < filled; ++i) {
+        const Entry& e = cache[i];
+        if (e.width == image.width && e.height == image.height && e.handle_x == image.handle_x &&
+            e.handle_y == image.handle_y && e.rotation == rotation && e.scale_x == scale_x &&
+            e.scale_y == scale_y) {
+            return Box{e.box.left + x, e.box.top + y, e.box.right + x, e.box.bottom + y};
+        }
+    }
+    const Box box = ReachFromHandle(image, rotation, scale_x, scale_y);
+    cache[next] = Entry{image.width, image.height, image.handle_x, image.handle_y, rotation, scale_x, scale_y, box};
+    next = (next + 1) % 4;
+    if (filled < 4) ++filled;
+    return Box{box.left + x, box.top + y, box.right + x, box.bottom + y};
 }
 
 Box Grow(Box box, int by_x, int by_y) {
