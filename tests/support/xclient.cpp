@@ -243,7 +243,7 @@ std::optional<Geometry> XServer::geometry(WindowId window) {
                     attributes.map_state == IsViewable};
 }
 
-bool XServer::send_close_request(WindowId window) {
+bool XServer::send_close_request(WindowId window, int count) {
     if (!ok()) return false;
     Display* d = impl_->connection;
     XEvent event;
@@ -254,7 +254,7 @@ bool XServer::send_close_request(WindowId window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &event);
+    for (int i = 0; i < count; ++i) XSendEvent(d, window, False, NoEventMask, &event);
     return !detail::sync_had_error(d);
 }
 
@@ -309,6 +309,44 @@ bool XServer::click(int button) {
 bool XServer::click_in(WindowId window, int x, int y, int button) {
     auto g = geometry(window);
     return g && move_pointer(g->x + x, g->y + y) && click(button);
+}
+
+bool XServer::sync_input(int timeout_ms) {
+    if (!ok()) return false;
+    Display* d = impl_->connection;
+    Window root = DefaultRootWindow(d);
+    Window root_return = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(d, root, &root_return, &child, &x, &y, &wx, &wy, &mask);
+
+    // The pointer's position moves as soon as a motion is queued, so it cannot tell when
+    // the queue has been worked through; an event delivered to us can. An invisible,
+    // unmanaged probe on top of everything at (0, 0) gets one when the pointer enters it.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = EnterWindowMask | PointerMotionMask;
+    Window probe = XCreateWindow(d, root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                 CWOverrideRedirect | CWEventMask, &attributes);
+    XMapRaised(d, probe);
+    XSync(d, False);
+    bool entered = false;
+    if (x == 0 && y == 0) move_pointer(1, 1);  // to enter the probe the pointer must move in
+    if (move_pointer(0, 0)) {
+        entered = wait_until(
+            [&] {
+                XEvent event;
+                while (XCheckWindowEvent(d, probe, EnterWindowMask | PointerMotionMask, &event)) {
+                    entered = true;
+                }
+                return entered;
+            },
+            timeout_ms, 5);
+    }
+    move_pointer(x, y);
+    XDestroyWindow(d, probe);
+    detail::sync_had_error(d);
+    return entered;
 }
 
 // ---- Pixels and modes

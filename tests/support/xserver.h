@@ -145,8 +145,9 @@ public:
     bool window_exists(WindowId window);
     std::string window_name(WindowId window);
     std::optional<Geometry> geometry(WindowId window);
-    // Sends the window manager's close request (WM_DELETE_WINDOW), as a close box would.
-    bool send_close_request(WindowId window);
+    // Sends the window manager's close request (WM_DELETE_WINDOW), as a close box would;
+    // `count` requests at once reach the program together, in a few large pieces.
+    bool send_close_request(WindowId window, int count = 1);
     // Gives the window the keyboard focus (raises it first).
     bool focus(WindowId window);
 
@@ -159,6 +160,13 @@ public:
     bool click(int button = 1);
     // Moves to (x, y) of the window's client area and clicks there.
     bool click_in(WindowId window, int x, int y, int button = 1);
+    // Waits until the server has handled every input faked so far. The server queues faked
+    // input and works through it after answering us, so presses can still be on their way
+    // when the calls above return. Takes the pointer to (0, 0) and back, which queues
+    // behind them. (The server writes each input event to a program's socket as a piece
+    // of its own, and about 277 unread pieces fill it (measured); the rest then waits in
+    // the server until the program reads.)
+    bool sync_input(int timeout_ms = 10000);
 
     // ---- Pixels and video mode.
     RgbImage capture_window(WindowId window);  // empty when it cannot be read

@@ -122,6 +122,16 @@ Gadget adopt_child(Fl_Widget* widget, const std::string& text, GadgetImpl* windo
     return gadget;
 }
 
+// Handles every event the X server has raised for the dialog so far. The server writes
+// each event to our socket as a piece of its own and stops at about 277 unread pieces
+// (measured), holding the rest back until we read; one pass of FLTK's loop therefore saw
+// 300 clicks as 138 and then 162. The round trip reads everything raised before it, so
+// the queue's limit applies to what happened, not to how the socket was read.
+void take_in_pending_events() {
+    if (fl_display) XSync(fl_display, False);
+    for (int pass = 0; pass < 1000 && Fl::ready(); ++pass) Fl::check();
+}
+
 }  // namespace
 
 void GadgetImpl::release() {
@@ -216,9 +226,10 @@ Gadget create_button(const std::string& text, int x, int y, int width, int heigh
 }
 
 int wait_event() {
+    take_in_pending_events();
     while (g_queue.empty()) {
-        // Blocks until the X server sends something; callbacks fill the queue.
-        Fl::wait();
+        Fl::wait();  // blocks until the X server sends something; callbacks fill the queue
+        take_in_pending_events();
     }
     g_current = g_queue.front();
     g_queue.pop_front();
