@@ -3,7 +3,10 @@
 // always hold; at the end it prints what happened and how the heap and the textures moved.
 // Exits 1 on the first broken rule. Run by scripts/soak, not by ctest.
 //
-//   combat_soak [frames per map] [seed]
+//   combat_soak [frames per map] [seed] [draw arena: 0 or 1]
+//
+// The arena's own drawing (768 software-drawn cells a frame) is off unless asked for: it is
+// no part of combat and takes most of the time.
 #include <malloc.h>
 
 #include <cstdio>
@@ -87,7 +90,7 @@ struct Totals {
     long matches = 0, shots = 0, hits = 0;
 };
 
-void SoakMap(int map, long frames, unsigned seed, Totals& totals) {
+void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& totals) {
     std::mt19937 rng(seed);
     const std::string path = std::string(BRAKMOOR_MAPS_DIR) + "/map" + std::to_string(map) + ".txt";
     auto bang = platform::load_image("incbin::bang.png", -1);
@@ -140,7 +143,7 @@ void SoakMap(int map, long frames, unsigned seed, Totals& totals) {
             new_match();
             continue;
         }
-        arena->Draw();
+        if (draw_arena) arena->Draw();
         green->Draw(bang);
         red->Draw(bang);
         platform::present_frame(-1);
@@ -171,11 +174,12 @@ void SoakMap(int map, long frames, unsigned seed, Totals& totals) {
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::atol(argv[1]) : 216000;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 1;
+    const bool draw_arena = argc > 3 && std::atoi(argv[3]) != 0;
     platform::headless::reset();
     register_embedded_images();
     platform::open_display(800, 600, 0, 60, 0);
     Totals totals;
-    for (int map = 1; map <= 3; ++map) SoakMap(map, frames, seed + static_cast<unsigned>(map), totals);
+    for (int map = 1; map <= 3; ++map) SoakMap(map, frames, seed + static_cast<unsigned>(map), draw_arena, totals);
     std::printf("all maps: %ld matches, %ld shots, %ld hits, simulated clock %d ms\n", totals.matches,
                 totals.shots, totals.hits, platform::millisecond_clock());
     return 0;
