@@ -1,0 +1,183 @@
+// Driving the real game under a private X server: starting it, getting through the dialog,
+// finding its display window and reading the game's screens from screenshots. Shared by the
+// flow window and full-screen tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/common/font.h"
+#include "xserver.h"
+
+namespace flowgame {
+
+constexpr int kTimeoutMs = 60000;  // a loaded two-core machine may take seconds per step
+
+using Pixel = xtest::RgbImage::Pixel;
+constexpr Pixel kBlack{0, 0, 0};
+constexpr Pixel kWhite{255, 255, 255};
+constexpr Pixel kGreen{0, 255, 0};
+constexpr Pixel kRed{255, 0, 0};
+
+inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The texts of a screen as the built-in font sets them, over black.
+class TextPicture {
+public:
+    TextPicture& text(const std::string& s, int x, int y, Pixel colour) {
+        int pen = x;
+        for (const char c : s) {
+            const std::uint8_t* rows = platform::glyph_rows(static_cast<unsigned char>(c));
+            if (!rows) continue;
+            for (int row = 0; row < platform::kGlyphHeight; ++row) {
+                for (int col = 0; col < platform::kGlyphWidth; ++col) {
+                    if (rows[row] & (0x80 >> col)) set(pen + col, y + row, colour);
+                }
+            }
+            pen += platform::kGlyphWidth;
+        }
+        return *this;
+    }
+    // Pixels of `shot` inside [0, width) x [0, height) that differ from the picture.
+    int differences(const xtest::RgbImage& shot, int width, int height) const {
+        if (shot.width < width || shot.height < height) return width * height;
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) wrong += !(shot.at(x, y) == at(x, y));
+        }
+        return wrong;
+    }
+
+private:
+    void set(int x, int y, Pixel colour) {
+        if (x >= 0 && y >= 0 && x < 800 && y < 600) pixels_[static_cast<std::size_t>(y) * 800 + x] = colour;
+    }
+    Pixel at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * 800 + x]; }
+
+    std::vector<Pixel> pixels_ = std::vector<Pixel>(static_cast<std::size_t>(800) * 600);
+};
+
+inline TextPicture choose_map_screen() {
+    return TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
+}
+
+// Life icons of one side: each icon's outer track column is opaque top to bottom, and the
+// ground under the icons is plain black in the test arenas.
+inline int life_icons(const xtest::RgbImage& shot, bool left) {
+    int count = 0;
+    for (int i = 1; i <= 6; ++i) {
+        const int x = left ? 18 * i + 25 : 757 - 18 * i;
+        count += !(shot.at(x, 12) == kBlack);
+    }
+    return count;
+}
+
+// A directory holding a copy of the game and the maps a test wants; the game finds its maps
+// beside its executable, wherever it is started from.
+class GameCopy {
+public:
+    explicit GameCopy(const std::string& game) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brakmoor-game-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        dir_ = pattern;
+        std::filesystem::copy_file(game, executable());
+    }
+    ~GameCopy() {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    GameCopy(const GameCopy&) = delete;
+    GameCopy& operator=(const GameCopy&) = delete;
+
+    std::string executable() const { return dir_ + "/brakmoor"; }
+    const std::string& dir() const { return dir_; }
+    void map(int n, const std::string& bytes) const {
+        std::ofstream(dir_ + "/map" + std::to_string(n) + ".txt", std::ios::binary) << bytes;
+    }
+
+private:
+    std::string dir_;
+};
+
+// One run of the game under `x`.
+class Game {
+public:
+    Game(xtest::XServer& x, const std::string& executable, const std::string& working_dir)
+        : x_(x), process_(x.launch({executable}, working_dir)) {}
+
+    xtest::Process& process() { return *process_; }
+    bool started() const { return process_ != nullptr; }
+
+    // Waits for the start-up dialog.
+    std::optional<xtest::WindowId> dialog() { return x_.wait_for_window_by_name("Brakmoor", kTimeoutMs); }
+
+    // Clicks a dialog button at its centre, as the dialog table places it.
+    bool click(xtest::WindowId dialog, const std::string& button) {
+        const int x = button == "Windowed" ? 50 : button == "Full Screen" ? 150 : 245;
+        return x_.click_in(dialog, x, 52);
+    }
+
+    // The display window: the game's window once the dialog has gone.
+    std::optional<xtest::WindowId> display(xtest::WindowId dialog) {
+        if (!xtest::wait_until([&] { return !x_.window_exists(dialog); }, kTimeoutMs)) return {};
+        auto window = x_.wait_for_window_of_pid(process_->pid(), kTimeoutMs);
+        if (window) x_.focus(*window);
+        display_ = window;
+        return window;
+    }
+
+    // Screenshots of the display until `seen` holds for one; that one, or an empty image.
+    xtest::RgbImage wait_for_screen(const std::function<bool(const xtest::RgbImage&)>& seen,
+                                    int timeout_ms = kTimeoutMs) {
+        xtest::RgbImage last;
+        xtest::wait_until(
+            [&] {
+                last = x_.capture_window(*display_);
+                return !last.empty() && seen(last);
+            },
+            timeout_ms, 50);
+        return last.empty() || !seen(last) ? xtest::RgbImage{} : last;
+    }
+
+    // Gets through the dialog with "Windowed" and waits for the arena-choice screen.
+    ::testing::AssertionResult start_windowed() {
+        if (!started()) return ::testing::AssertionFailure() << "the game did not start";
+        auto d = dialog();
+        if (!d) return ::testing::AssertionFailure() << "no dialog; " << process_->stderr_text();
+        if (!click(*d, "Windowed")) return ::testing::AssertionFailure() << "cannot click";
+        if (!display(*d)) return ::testing::AssertionFailure() << "no display; " << process_->stderr_text();
+        const TextPicture choose = choose_map_screen();
+        if (wait_for_screen([&](const auto& shot) { return choose.differences(shot, 800, 600) == 0; }).empty()) {
+            return ::testing::AssertionFailure() << "no arena choice";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult ends_with(int status) {
+        auto end = process_->wait_for_exit(kTimeoutMs);
+        if (!end) return ::testing::AssertionFailure() << "still running";
+        if (!end->exited || end->code != status) {
+            return ::testing::AssertionFailure() << "ended with code " << end->code << ", signal "
+                                                 << end->signal << "; " << process_->stderr_text();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    xtest::XServer& x_;
+    std::unique_ptr<xtest::Process> process_;
+    std::optional<xtest::WindowId> display_;
+};
+
+}  // namespace flowgame

@@ -1,0 +1,241 @@
+// The real game in a window under Xvfb, played through its screens as the players would.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "assets/assets.h"
+#include "flow_game.h"
+#include "platform/image.h"
+#include "platform/process.h"
+
+namespace flowgame {
+namespace {
+
+class FlowGameTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(x.ok()) << x.error(); }
+    xtest::XServer x;
+};
+
+// The map's cells in order, line ends dropped.
+std::string cells_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string cells;
+    for (const char c : std::string(std::istreambuf_iterator<char>(in), {})) {
+        if (c != '\n' && c != '\r' && c != '\0') cells += c;
+    }
+    return cells;
+}
+
+// Cells of the screenshot that differ from the map's cells drawn from the block image;
+// cells under the tanks' start places and the life icons are left out.
+int wrong_cells(const xtest::RgbImage& shot, const std::string& cells) {
+    static const platform::ImageRef blocks = [] {
+        register_embedded_images();
+        return platform::load_image_cells("incbin::block.png", 25, 25, 0, 4, -1);
+    }();
+    struct Box {
+        int left, top, right, bottom;
+    };
+    constexpr Box covered[] = {{75, 275, 124, 324}, {675, 275, 724, 324}, {43, 4, 130, 19}, {667, 4, 754, 19}};
+    int wrong = 0;
+    for (std::size_t k = 0; k < cells.size() && k < 768; ++k) {
+        const int x = 25 * static_cast<int>(k % 32), y = 25 * static_cast<int>(k / 32);
+        bool hidden = false;
+        for (const Box& b : covered) {
+            hidden = hidden || (x <= b.right && x + 24 >= b.left && y <= b.bottom && y + 24 >= b.top);
+        }
+        if (hidden) continue;
+        const int frame = cells[k] >= '1' && cells[k] <= '4' ? cells[k] - '1' : -1;
+        bool same = true;
+        for (int v = 0; v < 25 && same; ++v) {
+            for (int u = 0; u < 25 && same; ++u) {
+                Pixel want = kBlack;
+                if (frame >= 0) {
+                    const auto* p = &blocks->frames[frame][(v * 25 + u) * 4];
+                    if (p[3] >= platform::kOpaqueAlpha) want = {p[0], p[1], p[2]};
+                }
+                same = shot.at(x + u, y + v) == want;
+            }
+        }
+        wrong += !same;
+    }
+    return wrong;
+}
+
+// Started from a directory of its own, the game still finds its maps beside the executable.
+TEST_F(FlowGameTest, WindowedGameDrawsTheChosenArenaAndEndsWithEsc) {
+    const std::filesystem::path elsewhere = std::filesystem::temp_directory_path();
+    Game game(x, BRAKMOOR_GAME_PATH, elsewhere.string());
+    ASSERT_TRUE(game.start_windowed());
+    ASSERT_TRUE(x.tap_key("1"));
+
+    const std::string cells = cells_of(std::string(BRAKMOOR_GAME_DIR) + "/map1.txt");
+    ASSERT_EQ(cells.size(), 768u);
+    const xtest::RgbImage shot = game.wait_for_screen([&](const auto& s) { return wrong_cells(s, cells) == 0; });
+    EXPECT_FALSE(shot.empty()) << "arena 1 never appeared as its map file says";
+    if (!shot.empty()) shot.save_png(std::string(FLOW_SHOT_DIR) + "/flow_arena1.png");
+
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+}
+
+// Cancel, the Escape key and a close request each end the game from the dialog, before any
+// display opens.
+TEST_F(FlowGameTest, TheDialogEndsTheGameByCancelEscapeOrClose) {
+    for (const std::string way : {"Cancel", "Escape", "close"}) {
+        SCOPED_TRACE(way);
+        Game game(x, BRAKMOOR_GAME_PATH, "");
+        ASSERT_TRUE(game.started());
+        auto dialog = game.dialog();
+        ASSERT_TRUE(dialog.has_value()) << game.process().stderr_text();
+        if (way == "Cancel") {
+            ASSERT_TRUE(game.click(*dialog, "Cancel"));
+        } else if (way == "Escape") {
+            ASSERT_TRUE(x.focus(*dialog));
+            ASSERT_TRUE(x.tap_key("Escape"));
+        } else {
+            ASSERT_TRUE(x.send_close_request(*dialog));
+        }
+        EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+        EXPECT_EQ(game.process().stderr_text(), "");
+    }
+}
+
+// A map that cannot be opened ends the game: the display closes, the message names the file
+// on stderr and in a box, and the status says what went wrong.
+TEST_F(FlowGameTest, AMissingMapEndsTheGameWithAMessage) {
+    GameCopy copy(BRAKMOOR_GAME_PATH);
+    copy.map(1, std::string(768, '2'));
+    Game game(x, copy.executable(), "");
+    ASSERT_TRUE(game.start_windowed());
+    ASSERT_TRUE(x.tap_key("2"));
+
+    std::optional<xtest::WindowId> box;
+    ASSERT_TRUE(xtest::wait_until(
+        [&] {
+            for (const xtest::WindowId w : x.windows_of_pid(game.process().pid())) {
+                auto g = x.geometry(w);
+                if (g && g->viewable && g->width < 800) box = w;
+            }
+            return box.has_value();
+        },
+        kTimeoutMs))
+        << game.process().stderr_text();
+    const std::string err = game.process().stderr_text();
+    EXPECT_NE(err.find(copy.dir() + "/map2.txt"), std::string::npos) << err;
+    EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+    // The display closed before the box came up.
+    for (const xtest::WindowId w : x.windows_of_pid(game.process().pid())) {
+        auto g = x.geometry(w);
+        if (g && g->viewable) {
+            EXPECT_LT(g->width, 800);
+        }
+    }
+    auto g = x.geometry(*box);
+    ASSERT_TRUE(g.has_value());
+    ASSERT_TRUE(x.click_in(*box, g->width - 50, g->height - 24));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::map_unreadable));
+}
+
+// ---- Whole matches on an arena of our own: black ground and one stone in the far corner
+// (a hit needs a solid block). The green tank faces right and shoots the red tank five times.
+
+class FlowMatchTest : public FlowGameTest {
+protected:
+    void SetUp() override {
+        FlowGameTest::SetUp();
+        copy.map(1, std::string(767, '0') + "1");
+        copy.map(2, std::string(767, '3') + "1");
+        copy.map(3, std::string(768, '4'));
+    }
+
+    // Plays arena 1 until the game-over screen shows "Green Wins!"; returns that screen.
+    xtest::RgbImage play_green_to_victory(Game& game) {
+        EXPECT_TRUE(x.tap_key("1"));
+        const auto red_lives = [&] {
+            const xtest::RgbImage shot = game.wait_for_screen([](const auto&) { return true; });
+            return shot.empty() ? -1 : life_icons(shot, false);
+        };
+        EXPECT_TRUE(xtest::wait_until([&] { return red_lives() == 5; }, kTimeoutMs));
+        // Two clockwise turns, in frames of their own: right.
+        x.tap_key("x");
+        pause_ms(200);
+        x.tap_key("x");
+        pause_ms(200);
+
+        const TextPicture won = TextPicture{}
+                                    .text("Game Over", 0, 0, kWhite)
+                                    .text("Green Wins!", 0, 10, kGreen)
+                                    .text("Press 'P' to play again", 0, 30, kWhite)
+                                    .text("Press 'Esc' to quit", 0, 60, kWhite);
+        const auto shows_won = [&](const xtest::RgbImage& s) { return won.differences(s, 200, 80) == 0; };
+        for (int lives = 5, shots = 0; lives > 0 && shots < 15; ++shots) {
+            // Fire while driving: the forward key held across a few frames, the fire key
+            // pressed once in them.
+            x.key_down("q");
+            x.tap_key("a");
+            pause_ms(100);
+            x.key_up("q");
+            // The bullet crosses the arena in about two and a half seconds.
+            int now = lives;
+            xtest::wait_until(
+                [&] {
+                    const xtest::RgbImage s = game.wait_for_screen([](const auto&) { return true; });
+                    if (s.empty()) return false;
+                    now = shows_won(s) ? 0 : life_icons(s, false);
+                    return now < lives;
+                },
+                8000, 100);
+            if (now < lives && now > 0) {
+                // The explosion lasts two seconds; the red tank cannot be hit during it.
+                pause_ms(2600);
+            }
+            lives = now;
+        }
+        return game.wait_for_screen(shows_won);
+    }
+
+    GameCopy copy{BRAKMOOR_GAME_PATH};
+};
+
+TEST_F(FlowMatchTest, AWholeMatchEndsInGreensWinAndPStartsAFreshOne) {
+    Game game(x, copy.executable(), "");
+    ASSERT_TRUE(game.start_windowed());
+    const xtest::RgbImage won = play_green_to_victory(game);
+    ASSERT_FALSE(won.empty()) << "no \"Green Wins!\" screen";
+    won.save_png(std::string(FLOW_SHOT_DIR) + "/flow_green_wins.png");
+
+    ASSERT_TRUE(x.tap_key("p"));
+    const TextPicture choose = choose_map_screen();
+    EXPECT_FALSE(game.wait_for_screen([&](const auto& s) { return choose.differences(s, 800, 600) == 0; }).empty());
+    ASSERT_TRUE(x.tap_key("2"));
+    // Arena 2 is green ground; both tanks are back with five lives.
+    const xtest::RgbImage fresh = game.wait_for_screen([](const auto& s) {
+        return s.at(400, 500) == Pixel{63, 166, 35};
+    });
+    ASSERT_FALSE(fresh.empty());
+    int green = 0, red = 0;
+    for (int i = 1; i <= 6; ++i) {
+        green += !(fresh.at(18 * i + 25, 12) == Pixel{63, 166, 35});
+        red += !(fresh.at(757 - 18 * i, 12) == Pixel{63, 166, 35});
+    }
+    EXPECT_EQ(green, 5);
+    EXPECT_EQ(red, 5);
+
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+}
+
+TEST_F(FlowMatchTest, EscOnTheGameOverScreenEndsTheGame) {
+    Game game(x, copy.executable(), "");
+    ASSERT_TRUE(game.start_windowed());
+    ASSERT_FALSE(play_green_to_victory(game).empty()) << "no \"Green Wins!\" screen";
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+}
+
+}  // namespace
+}  // namespace flowgame
