@@ -4,6 +4,8 @@
 //   gui_dialog            the dialog; prints "ready", then "event KIND SOURCE" for each event
 //                         and "outcome windowed|fullscreen|cancel|close", then "freed"
 //   gui_dialog --other    the same with a fourth button "Other", whose presses are ignored
+//   gui_dialog --linger   the same, but once freed prints "lingering" and stays until
+//                         SIGUSR1, so a test can see the window gone while it still runs
 //   gui_dialog --burst    "ready"; takes one event, prints "waiting" and waits for SIGUSR1
 //                         without looking at the window, then counts the close requests
 //                         ("closes N" every 64) and ends on a button press
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
         say("no window");
         return 3;
     }
-    d.label = create_label("Brakmoor - a tank duel for two at one keyboard", 0, 5, 300, 24,
+    d.label = create_label("A tank duel for two at one keyboard", 0, 5, 300, 24,
                            d.window, kLabelStylePlain);
     d.windowed = create_button("Windowed", 10, 40, 80, 24, d.window, kButtonStylePush);
     d.full_screen = create_button("Full Screen", 105, 40, 90, 24, d.window, kButtonStylePush);
@@ -110,6 +112,10 @@ int main(int argc, char** argv) {
         d.other = create_button("Other", 285, 5, 14, 14, d.window, kButtonStylePush);
     }
     if (mode == "--burst") return run_burst(d);
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
     say("ready");
 
     std::string outcome;
@@ -132,5 +138,10 @@ int main(int argc, char** argv) {
     }
     say("outcome " + outcome);
     free_dialog(d);
+    if (mode == "--linger") {
+        say("lingering");
+        int signal_number = 0;
+        sigwait(&usr1, &signal_number);
+    }
     return 0;
 }

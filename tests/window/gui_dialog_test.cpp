@@ -117,6 +117,26 @@ TEST_F(GuiDialogTest, CloseRequestRaisesWindowCloseFromTheWindow) {
     expect_end("ready\nevent 0x4003 window\noutcome close\nfreed\n");
 }
 
+// Freeing the window takes it off the screen at once, not when the program ends: the game
+// goes on to open its display.
+TEST_F(GuiDialogTest, FreedWindowLeavesTheScreenWhileTheProgramRuns) {
+    open_dialog("--linger");
+    const xtest::RgbImage before = x.capture_root();
+    const auto root_background = before.at(5, 760);
+    ASSERT_NE(before.at(362 + 150, 344 + 76), root_background);  // the dialog is drawn
+
+    ASSERT_TRUE(x.click_in(window, 50, 52));
+    ASSERT_TRUE(dialog->wait_for_stdout("lingering\n", kTimeoutMs)) << dialog->stdout_text();
+    EXPECT_TRUE(dialog->running());
+    EXPECT_FALSE(x.window_exists(window));
+    const xtest::RgbImage after = x.capture_root();
+    for (auto [px, py] : {std::pair{362, 344}, {362 + 150, 344 + 76}, {362 + 299, 344 + 79}}) {
+        EXPECT_EQ(after.at(px, py), root_background) << px << "," << py;
+    }
+    ASSERT_EQ(kill(dialog->pid(), SIGUSR1), 0);
+    expect_end("outcome windowed\nfreed\nlingering\n");
+}
+
 TEST_F(GuiDialogTest, OtherEventsLeaveTheDialogOpen) {
     open_dialog("--other");
     ASSERT_TRUE(x.focus(window));
