@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes as a map file, read by the arena through a file stream and
-// read_text_line. Every byte but LF, CR and NUL must become one block, in order, 32 to a row.
+// libFuzzer target: any bytes as a map file, read the way the arena reads one: a file
+// stream, then read_text_line until stream_at_end. Every byte but LF, CR and
+// NUL must become one cell, in order, and the reading must end.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "arena/arena.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -26,22 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::ftruncate(fd, 0) != 0) std::abort();
     if (size > 0 && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
 
-    TArena arena;
-    if (!arena.Load("/proc/self/fd/" + std::to_string(fd))) std::abort();
+    platform::StreamRef stream =
+        platform::open_file_stream("/proc/self/fd/" + std::to_string(fd), true, true);
+    if (!stream) std::abort();
+    std::string cells;
+    std::size_t lines = 0;
+    while (!platform::stream_at_end(stream)) {
+        cells += platform::read_text_line(stream);
+        // Each line consumes at least one byte, so a reader that loops longer is stuck.
+        if (++lines > size) std::abort();
+    }
 
     std::size_t k = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t c = data[i];
         if (c == '\n' || c == '\r' || c == '\0') continue;
-        if (k >= arena.blocks.size()) std::abort();
-        const TBlock& block = arena.blocks[k];
-        const int expected_frame = (c >= '0' && c <= '9') ? c - '0' - 1 : -1;
-        if (block.x != static_cast<int>(k % 32) * 25 || block.y != static_cast<int>(k / 32) * 25 ||
-            block.frame != expected_frame) {
-            std::abort();
-        }
+        if (k >= cells.size() || static_cast<std::uint8_t>(cells[k]) != c) std::abort();
         ++k;
     }
-    if (k != arena.blocks.size()) std::abort();
+    if (k != cells.size()) std::abort();
     return 0;
 }

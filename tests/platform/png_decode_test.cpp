@@ -171,6 +171,14 @@ TEST(DecodePng, DamagedBytesGiveNull) {
         b.insert(b.end(), good.begin() + static_cast<std::ptrdiff_t>(testpng::find_chunk(good, "IEND")), good.end());
         cases.push_back({"no_idat", b});
     }
+    {
+        // An ancillary chunk whose length field claims 2 GB: refused, never allocated.
+        Bytes b(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(idat));
+        const Bytes lie = {0x7F, 0xFF, 0xFF, 0xF0, 'p', 'H', 'Y', 's', 0, 0, 0, 1};
+        b.insert(b.end(), lie.begin(), lie.end());
+        b.insert(b.end(), good.begin() + static_cast<std::ptrdiff_t>(idat), good.end());
+        cases.push_back({"huge_chunk_length", b});
+    }
     cases.push_back({"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '!'}});
     cases.push_back({"empty", Bytes{}});
     for (const Case& c : cases) {

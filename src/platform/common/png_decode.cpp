@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,16 @@ constexpr png_uint_32 kMaxSide = 8192;
 // whose rows need more than that from the whole file cannot decode. Refusing it before the
 // pixel buffer is allocated stops a tiny file from asking for gigabytes.
 constexpr std::size_t kMaxDeflateRatio = 1032;
+
+// libpng's own blocks (its state, zlib's window, a row or two, ancillary chunks) stay far
+// below this; a request above it comes from a length field in the file, not from need.
+constexpr png_alloc_size_t kMaxLibpngBlock = 4u << 20;
+
+png_voidp limited_malloc(png_structp, png_alloc_size_t n) {
+    return n <= kMaxLibpngBlock ? std::malloc(n) : nullptr;
+}
+
+void plain_free(png_structp, png_voidp block) { std::free(block); }
 
 struct Source {
     const std::uint8_t* data;
@@ -81,7 +92,8 @@ bool read_pixels(png_structp png, png_infop info, png_bytep* rows) {
 ImageRef decode_png(const std::uint8_t* data, std::size_t size) {
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning,
+                                               nullptr, limited_malloc, plain_free);
     if (png == nullptr) return nullptr;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
@@ -90,6 +102,9 @@ ImageRef decode_png(const std::uint8_t* data, std::size_t size) {
     }
     Source source{data, size, 0};
     png_set_read_fn(png, &source, read_from_memory);
+    // No chunk can hold more than the whole file: a larger length field is a lie, and
+    // libpng would otherwise allocate it before finding the data missing.
+    png_set_chunk_malloc_max(png, size);
 
     png_uint_32 width = 0;
     png_uint_32 height = 0;
