@@ -31,4 +31,22 @@ TEST(XorgServerTest, OffersBothModesAndSeesASwitch) {
     EXPECT_EQ(x.current_mode().height, 600);
 }
 
+// The server runs without input devices of its own (so it never takes the machine's
+// keyboard); XTest's virtual devices still type and click.
+TEST(XorgServerTest, KeysAndClicksReachAWindow) {
+    xtest::XServer x({.kind = xtest::ServerKind::xorg_dummy});
+    ASSERT_TRUE(x.ok()) << x.error();
+    auto client = x.launch({XTEST_WINDOW_PATH, "probe", "100", "100", "200", "100", "00ff00"});
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->wait_for_stdout("ready", 30000)) << client->stderr_text();
+    auto window = x.wait_for_window_of_pid(client->pid(), 30000);
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(x.focus(*window));
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(client->wait_for_stdout("key Escape\n", 20000)) << client->stdout_text();
+    ASSERT_TRUE(x.click_in(*window, 7, 9));
+    EXPECT_TRUE(client->wait_for_stdout("button 1 7 9\n", 20000)) << client->stdout_text();
+    EXPECT_EQ(x.capture_window(*window).at(5, 5), (xtest::RgbImage::Pixel{0, 255, 0}));
+}
+
 }  // namespace

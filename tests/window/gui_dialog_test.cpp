@@ -55,28 +55,45 @@ TEST_F(GuiDialogTest, ClientAreaIsCentredAndTitled) {
     EXPECT_EQ(x.window_name(window), "Brakmoor");
     EXPECT_NE(dialog->stdout_text().find("desktop 1024 768\n"), std::string::npos);
 
-    xtest::RgbImage shot = x.capture_window(window);
-    ASSERT_FALSE(shot.empty());
-    EXPECT_TRUE(shot.save_png(std::string(GUI_SHOT_DIR) + "/gui_dialog.png"));
-    // Each button's frame starts and ends on the columns the dialog table gives; the
-    // window's plain background lies just outside.
-    const auto background = shot.at(150, 76);
+    // Each button's frame starts and ends on the columns and rows the dialog table gives;
+    // the window's plain background lies just outside. FLTK draws once its loop runs, a
+    // moment after the window is mapped, so look until the frames are there.
     struct Button {
         const char* name;
         int x, width;
     };
-    for (const Button& b : {Button{"Windowed", 10, 80}, Button{"Full Screen", 105, 90},
-                            Button{"Cancel", 210, 70}}) {
-        SCOPED_TRACE(b.name);
-        EXPECT_EQ(shot.at(b.x - 1, 52), background);
-        EXPECT_NE(shot.at(b.x, 52), background);
-        EXPECT_NE(shot.at(b.x + b.width - 1, 52), background);
-        EXPECT_EQ(shot.at(b.x + b.width, 52), background);
-        EXPECT_EQ(shot.at(b.x + b.width / 2, 39), background);  // above the top edge at 40
-        EXPECT_NE(shot.at(b.x + b.width / 2, 40), background);
-        EXPECT_NE(shot.at(b.x + b.width / 2, 63), background);  // bottom edge at 40 + 24 - 1
-        EXPECT_EQ(shot.at(b.x + b.width / 2, 64), background);
-    }
+    const Button buttons[] = {{"Windowed", 10, 80}, {"Full Screen", 105, 90}, {"Cancel", 210, 70}};
+    auto frames_in_place = [&](const xtest::RgbImage& shot, bool report) {
+        const auto background = shot.at(150, 76);
+        int wrong = 0;
+        auto check = [&](bool is_background, int px, int py, const char* name) {
+            if ((shot.at(px, py) == background) == is_background) return;
+            ++wrong;
+            if (report) ADD_FAILURE() << name << ": pixel " << px << "," << py << " should "
+                                      << (is_background ? "" : "not ") << "be background";
+        };
+        for (const Button& b : buttons) {
+            check(true, b.x - 1, 52, b.name);
+            check(false, b.x, 52, b.name);
+            check(false, b.x + b.width - 1, 52, b.name);
+            check(true, b.x + b.width, 52, b.name);
+            check(true, b.x + b.width / 2, 39, b.name);
+            check(false, b.x + b.width / 2, 40, b.name);
+            check(false, b.x + b.width / 2, 63, b.name);
+            check(true, b.x + b.width / 2, 64, b.name);
+        }
+        return wrong == 0;
+    };
+    xtest::RgbImage shot;
+    xtest::wait_until(
+        [&] {
+            shot = x.capture_window(window);
+            return !shot.empty() && frames_in_place(shot, false);
+        },
+        kTimeoutMs, 50);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_TRUE(shot.save_png(std::string(GUI_SHOT_DIR) + "/gui_dialog.png"));
+    frames_in_place(shot, true);
     ASSERT_TRUE(x.click_in(window, 245, 52));
     expect_end("outcome cancel\nfreed\n");
 }
@@ -121,9 +138,10 @@ TEST_F(GuiDialogTest, CloseRequestRaisesWindowCloseFromTheWindow) {
 // goes on to open its display.
 TEST_F(GuiDialogTest, FreedWindowLeavesTheScreenWhileTheProgramRuns) {
     open_dialog("--linger");
-    const xtest::RgbImage before = x.capture_root();
-    const auto root_background = before.at(5, 760);
-    ASSERT_NE(before.at(362 + 150, 344 + 76), root_background);  // the dialog is drawn
+    const auto root_background = x.capture_root().at(5, 760);
+    ASSERT_TRUE(xtest::wait_until(  // the dialog is drawn
+        [&] { return x.capture_root().at(362 + 150, 344 + 76) != root_background; }, kTimeoutMs,
+        50));
 
     ASSERT_TRUE(x.click_in(window, 50, 52));
     ASSERT_TRUE(dialog->wait_for_stdout("lingering\n", kTimeoutMs)) << dialog->stdout_text();
