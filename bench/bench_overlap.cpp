@@ -39,6 +39,7 @@ void run(benchmark::State& state, float turn, int block_x, int block_y, int expe
 }
 
 void BM_TankBlock_BoxesApart(benchmark::State& state) { run(state, 0.0f, 300, 300, 0); }
+void BM_TankBlock_BoxesApart45(benchmark::State& state) { run(state, 45.0f, 300, 300, 0); }
 // The block's top rows lie in the tank's bottom notch: the whole shared box is searched and
 // nothing is found, the slowest unturned answer.
 void BM_TankBlock_Unturned(benchmark::State& state) { run(state, 0.0f, 88, 120, 0); }
@@ -47,6 +48,7 @@ void BM_TankBlock_Turned45(benchmark::State& state) { run(state, 45.0f, 110, 110
 void BM_TankBlock_Turned45Clear(benchmark::State& state) { run(state, 45.0f, 126, 126, 0); }
 
 BENCHMARK(BM_TankBlock_BoxesApart);
+BENCHMARK(BM_TankBlock_BoxesApart45);
 BENCHMARK(BM_TankBlock_Unturned);
 BENCHMARK(BM_TankBlock_UnturnedHit);
 BENCHMARK(BM_TankBlock_Turned45);

@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kMaxCachedMasks = 64;
 
 float normalised_turn(float degrees) {
+    if (degrees >= 0.0f && degrees < 360.0f) return degrees;
     float d = std::fmod(degrees, 360.0f);
     if (d < 0.0f) d += 360.0f;
     return d >= 360.0f ? 0.0f : d;
@@ -120,21 +121,22 @@ int images_overlap_transformed(const ImageRef& image1, int x1, int y1, int frame
                                float rotation1, float scale_x1, float scale_y1,
                                const ImageRef& image2, int x2, int y2, int frame2,
                                float rotation2, float scale_x2, float scale_y2) {
-    if (!usable(image1, frame1, rotation1, scale_x1, scale_y1) ||
-        !usable(image2, frame2, rotation2, scale_x2, scale_y2)) {
-        return 0;
-    }
-    rotation1 = normalised_turn(rotation1);
-    rotation2 = normalised_turn(rotation2);
-
-    // Boxes that cannot meet answer at once, before any mask is looked at. A pixel is
-    // covered only if its centre lies inside, so a box edge exactly on another's is apart.
+    if (!image1 || !image2) return 0;
+    // Boxes that cannot meet answer at once, before any mask is looked at: the common case
+    // by far, as every probe walks blocks that are nowhere near. A pixel is covered only if
+    // its centre lies inside, so a box edge exactly on another's is apart.
     const Reach a = reach_of(*image1, rotation1, scale_x1, scale_y1);
     const Reach b = reach_of(*image2, rotation2, scale_x2, scale_y2);
     if (x1 + a.right <= x2 + b.left || x2 + b.right <= x1 + a.left ||
         y1 + a.bottom <= y2 + b.top || y2 + b.bottom <= y1 + a.top) {
         return 0;
     }
+    if (!usable(image1, frame1, rotation1, scale_x1, scale_y1) ||
+        !usable(image2, frame2, rotation2, scale_x2, scale_y2)) {
+        return 0;
+    }
+    rotation1 = normalised_turn(rotation1);
+    rotation2 = normalised_turn(rotation2);
 
     const std::shared_ptr<const CoverMask> mask1 =
         mask_for(*image1, frame1, rotation1, scale_x1, scale_y1);
