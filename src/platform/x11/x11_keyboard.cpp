@@ -60,7 +60,8 @@ void on_key(GLFWwindow*, int glfw_key, int /*scancode*/, int action, int /*mods*
 }
 
 // The release of a key held while the window loses focus goes to another window, so the
-// game would see it held for ever: every held key counts as released instead.
+// game would see it held for ever: every held key counts as released instead. (GLFW 3.3
+// also reports releases for the keys it saw held; this does not depend on that.)
 void on_focus(GLFWwindow*, int focused) {
     if (focused == GLFW_FALSE) backend::release_all_keys();
 }

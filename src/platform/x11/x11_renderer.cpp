@@ -164,17 +164,23 @@ GLuint make_font_texture() {
     return make_texture(width, kGlyphHeight, rgba.data(), GL_NEAREST);
 }
 
-// The surface's own drawing state: 800x600 with y down, integer positions on pixel edges
-// (no half-pixel offset: measured exact against the pixel rule), alpha test at 0.5, no
+// The surface's own drawing state: 800x600, integer positions on pixel edges (no
+// half-pixel offset: measured exact against the pixel rule), alpha test at 0.5, no
 // blending, the draw colour modulating each texel. The projection passes z through, so a
 // vertex's z is its depth.
+//
+// The surface keeps the picture's rows top first: the picture's y is the surface's y. A
+// pixel centre lying exactly on a quad's edge (an image at a half-pixel position) is then
+// drawn on the top and left edges and not on the bottom and right ones, as the pixel rule
+// has it; with rows bottom first the rasterizer's rule would take the bottom edge instead
+// (measured: an icon at y 150.5 lost its top row and gained one below).
 void set_surface_state() {
     Renderer& r = renderer();
     r.fb.bind_framebuffer(GL_FRAMEBUFFER, r.framebuffer);
     glViewport(0, 0, kDisplayWidth, kDisplayHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, kDisplayWidth, kDisplayHeight, 0, 1, -1);
+    glOrtho(0, kDisplayWidth, 0, kDisplayHeight, 1, -1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
@@ -371,15 +377,15 @@ void render_to_window(int fb_width, int fb_height) {
     glLoadIdentity();
     glBindTexture(GL_TEXTURE_2D, r.surface);
     glColor4ub(255, 255, 255, 255);
-    // The surface's row 0 is the picture's bottom row, as in the window: a straight copy.
+    // The surface's row 0 is the picture's top row; the window counts from the bottom.
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
     glTexCoord2f(0, 1);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 0);
     glVertex2f(-1, 1);
     glEnd();
     set_surface_state();

@@ -1,0 +1,11 @@
+// The headless backend's picture of a scene: what the real backend must show.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform_scene.h"
+
+// Draws the scene on a fresh headless display and returns the presented 800x600 picture,
+// 800*600*3 bytes, rows top to bottom.
+std::vector<std::uint8_t> headless_picture(scene::Kind kind);
