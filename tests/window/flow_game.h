@@ -122,15 +122,24 @@ public:
     // Waits for the start-up dialog.
     std::optional<xtest::WindowId> dialog() { return x_.wait_for_window_by_name("Brakmoor", kTimeoutMs); }
 
-    // Clicks a dialog button at its centre, as the dialog table places it.
+    // Clicks a dialog button at its centre, as the dialog table places it, until the dialog
+    // goes: a click that comes while the toolkit is still setting the window up can be lost.
     bool click(xtest::WindowId dialog, const std::string& button) {
         const int x = button == "Windowed" ? 50 : button == "Full Screen" ? 150 : 245;
-        return x_.click_in(dialog, x, 52);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (!x_.window_exists(dialog)) return true;
+            x_.click_in(dialog, x, 52);
+            if (xtest::wait_until([&] { return !x_.window_exists(dialog); }, 3000)) return true;
+        }
+        return false;
     }
 
     // The display window: the game's window once the dialog has gone.
     std::optional<xtest::WindowId> display(xtest::WindowId dialog) {
-        if (!xtest::wait_until([&] { return !x_.window_exists(dialog); }, kTimeoutMs)) return {};
+        if (!xtest::wait_until([&] { return !x_.window_exists(dialog); }, kTimeoutMs)) {
+            ADD_FAILURE() << "the dialog stayed";
+            return {};
+        }
         auto window = x_.wait_for_window_of_pid(process_->pid(), kTimeoutMs);
         if (window) x_.focus(*window);
         display_ = window;
