@@ -9,6 +9,8 @@
 //   gui_dialog --burst    "ready"; takes one event, prints "waiting" and waits for SIGUSR1
 //                         without looking at the window, then counts the close requests
 //                         ("closes N" every 64) and ends on a button press
+//   gui_dialog --label TEXT
+//                         the dialog with TEXT as its credit line
 //   gui_dialog --notify TEXT SERIOUS
 //                         a message box; prints "returned" once it is dismissed
 //
@@ -103,8 +105,9 @@ int main(int argc, char** argv) {
         say("no window");
         return 3;
     }
-    d.label = create_label("A tank duel for two at one keyboard", 0, 5, 300, 24,
-                           d.window, kLabelStylePlain);
+    const std::string credit =
+        mode == "--label" && argc > 2 ? argv[2] : "A tank duel for two at one keyboard";
+    d.label = create_label(credit, 0, 5, 300, 24, d.window, kLabelStylePlain);
     d.windowed = create_button("Windowed", 10, 40, 80, 24, d.window, kButtonStylePush);
     d.full_screen = create_button("Full Screen", 105, 40, 90, 24, d.window, kButtonStylePush);
     d.cancel = create_button("Cancel", 210, 40, 70, 24, d.window, kButtonStyleCancel);

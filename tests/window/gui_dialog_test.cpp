@@ -2,6 +2,7 @@
 // title, its buttons, Escape, the close request, the event queue's limit, the message box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -16,9 +17,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(x.ok()) << x.error(); }
 
     // Starts the dialog program and waits until its window is on screen and its loop runs.
-    void open_dialog(const std::string& mode = "") {
+    void open_dialog(const std::vector<std::string>& args = {}) {
         std::vector<std::string> argv{GUI_DIALOG_PATH};
-        if (!mode.empty()) argv.push_back(mode);
+        argv.insert(argv.end(), args.begin(), args.end());
         dialog = x.launch(argv);
         ASSERT_NE(dialog, nullptr);
         auto found = x.wait_for_window_by_name("Brakmoor", kTimeoutMs);
@@ -137,7 +138,7 @@ TEST_F(GuiDialogTest, CloseRequestRaisesWindowCloseFromTheWindow) {
 // Freeing the window takes it off the screen at once, not when the program ends: the game
 // goes on to open its display.
 TEST_F(GuiDialogTest, FreedWindowLeavesTheScreenWhileTheProgramRuns) {
-    open_dialog("--linger");
+    open_dialog({"--linger"});
     const auto root_background = x.capture_root().at(5, 760);
     ASSERT_TRUE(xtest::wait_until(  // the dialog is drawn
         [&] { return x.capture_root().at(362 + 150, 344 + 76) != root_background; }, kTimeoutMs,
@@ -156,7 +157,7 @@ TEST_F(GuiDialogTest, FreedWindowLeavesTheScreenWhileTheProgramRuns) {
 }
 
 TEST_F(GuiDialogTest, OtherEventsLeaveTheDialogOpen) {
-    open_dialog("--other");
+    open_dialog({"--other"});
     ASSERT_TRUE(x.focus(window));
     ASSERT_TRUE(x.click_in(window, 292, 12));  // the extra button: an action from elsewhere
     ASSERT_TRUE(x.tap_key("1"));               // keys other than Escape raise nothing
@@ -173,7 +174,7 @@ TEST_F(GuiDialogTest, OtherEventsLeaveTheDialogOpen) {
 // 256 and drops the rest, and the button press behind them too. A press made once the
 // queue has room again ends the dialog.
 TEST_F(GuiDialogTest, FullQueueDropsNewEvents) {
-    open_dialog("--burst");
+    open_dialog({"--burst"});
     ASSERT_TRUE(x.click_in(window, 150, 52));  // the program takes this one...
     ASSERT_TRUE(dialog->wait_for_stdout("waiting", kTimeoutMs));  // ...then stops looking
     ASSERT_TRUE(x.send_close_request(window, 300));
@@ -206,6 +207,60 @@ TEST_F(GuiDialogTest, MessageBoxShowsCloseAndReturnsWhenClicked) {
         EXPECT_EQ(status->code, 0);
         EXPECT_EQ(dialog->stdout_text(), "returned\n");
     }
+}
+
+// FLTK reads "@name" as a symbol and "&x" in a button as a shortcut mark; the game's texts
+// must show whole. Each text is compared with one of about the same width that has plain
+// letters in place of the markup characters: swallowed text would make it far shorter.
+TEST_F(GuiDialogTest, TextsWithMarkupCharactersShowWhole) {
+    const std::string marked = "score@home & @-> then more words";
+    const std::string plain = "scoreWhome W W-> then more words";
+
+    // The rightmost inked column of the credit line, once two looks agree.
+    auto credit_ink_end = [&](const std::string& text) {
+        open_dialog({"--label", text});
+        int end = -1, previous = -2;
+        xtest::wait_until(
+            [&] {
+                previous = end;
+                xtest::RgbImage shot = x.capture_window(window);
+                const auto background = shot.at(150, 76);
+                end = -1;
+                for (int py = 5; py < 29; ++py) {
+                    for (int px = 0; px < shot.width; ++px) {
+                        if (shot.at(px, py) != background) end = std::max(end, px);
+                    }
+                }
+                return end > 0 && end == previous;
+            },
+            kTimeoutMs, 50);
+        EXPECT_TRUE(x.click_in(window, 245, 52));
+        expect_end("outcome cancel\nfreed\n");
+        return end;
+    };
+    const int plain_end = credit_ink_end(plain);
+    const int marked_end = credit_ink_end(marked);
+    EXPECT_GT(plain_end, 150);
+    EXPECT_NEAR(marked_end, plain_end, 12);
+
+    // The message box is as wide as its text.
+    auto box_width = [&](const std::string& text) {
+        dialog = x.launch({GUI_DIALOG_PATH, "--notify", text, "0"});
+        EXPECT_NE(dialog, nullptr);
+        auto box = x.wait_for_window_of_pid(dialog->pid(), kTimeoutMs);
+        auto g = box ? x.geometry(*box) : std::nullopt;
+        if (!g) {
+            ADD_FAILURE() << "no message box";
+            return 0;
+        }
+        EXPECT_TRUE(x.click_in(*box, g->width - 50, g->height - 24));
+        EXPECT_TRUE(dialog->wait_for_exit(kTimeoutMs).has_value());
+        return g->width;
+    };
+    const int plain_box = box_width("Cannot read \"/home/playerWexample/games/brakmoor/map1.txt\" W more");
+    const int marked_box = box_width("Cannot read \"/home/player@example/games/brakmoor/map1.txt\" & more");
+    EXPECT_GT(plain_box, 450);  // wider than FLTK's smallest box, so the text sets the width
+    EXPECT_NEAR(marked_box, plain_box, 12);
 }
 
 TEST_F(GuiDialogTest, WithoutAnXServerNoWindowIsMadeAndNothingHangs) {

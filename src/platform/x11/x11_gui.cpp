@@ -109,12 +109,26 @@ GadgetImpl* window_of(const Gadget& gadget) {
     return gadget.get();
 }
 
+// The game's texts are shown as they are. FLTK reads "@name" in a label or message as a
+// symbol to draw (measured: "mail me@home" showed as "mail me", the rest swallowed) and
+// "&x" in a button as an underlined Alt shortcut; doubled, each stands for itself.
+std::string literal_text(const std::string& text, bool in_button) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '@' || (in_button && c == '&')) out += c;
+        out += c;
+    }
+    return out;
+}
+
 // Puts a freshly made widget into the window and ties it to a new gadget.
-Gadget adopt_child(Fl_Widget* widget, const std::string& text, GadgetImpl* window) {
+Gadget adopt_child(Fl_Widget* widget, const std::string& text, bool in_button,
+                   GadgetImpl* window) {
     auto gadget = std::make_shared<GadgetImpl>();
     gadget->widget = widget;
     gadget->window = window;
-    widget->copy_label(text.c_str());
+    widget->copy_label(literal_text(text, in_button).c_str());
     auto* group = static_cast<Fl_Window*>(window->widget);
     group->add(widget);
     group->redraw();
@@ -208,7 +222,7 @@ Gadget create_label(const std::string& text, int x, int y, int width, int height
     Fl_Group::current(nullptr);
     auto* box = new Fl_Box(FL_NO_BOX, x, y, width, height, nullptr);
     box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    return adopt_child(box, text, parent);
+    return adopt_child(box, text, false, parent);
 }
 
 Gadget create_button(const std::string& text, int x, int y, int width, int height,
@@ -216,7 +230,7 @@ Gadget create_button(const std::string& text, int x, int y, int width, int heigh
     GadgetImpl* parent = window_of(window);
     Fl_Group::current(nullptr);
     auto* button = new Fl_Button(x, y, width, height);
-    Gadget gadget = adopt_child(button, text, parent);
+    Gadget gadget = adopt_child(button, text, true, parent);
     button->callback(button_pressed, gadget.get());
     if (style == kButtonStyleCancel) {
         button->shortcut(FL_Escape);
@@ -249,10 +263,11 @@ void notify(const std::string& text, int serious) {
     if (!open_toolkit_display()) return;
     fl_message_hotspot(0);
     fl_close = "Close";
+    const std::string shown = literal_text(text, false);
     if (serious) {
-        fl_alert("%s", text.c_str());
+        fl_alert("%s", shown.c_str());
     } else {
-        fl_message("%s", text.c_str());
+        fl_message("%s", shown.c_str());
     }
 }
 
