@@ -13,10 +13,13 @@ install(CODE "
   file(CREATE_LINK \"../${BRAKMOOR_INSTALL_DIR}/brakmoor\" \"\${bin_dir}/brakmoor\" SYMBOLIC)
 ")
 
-# The menu entry starts the game by its full path: the prefix need not be on PATH.
-set(BRAKMOOR_DESKTOP_EXEC ${CMAKE_INSTALL_FULL_BINDIR}/brakmoor)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/brakmoor.desktop.in
-               ${CMAKE_CURRENT_BINARY_DIR}/brakmoor.desktop @ONLY)
+# The menu entry starts the game by its full path, so the prefix need not be on PATH. The
+# path is filled in when installing, where the prefix given to --install is known.
+install(CODE "
+  set(BRAKMOOR_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brakmoor\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/brakmoor.desktop.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/brakmoor.desktop\" @ONLY)
+")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brakmoor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

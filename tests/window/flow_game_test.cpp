@@ -82,6 +82,42 @@ TEST_F(FlowGameTest, WindowedGameDrawsTheChosenArenaAndEndsWithEsc) {
     EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
 }
 
+// Installed with cmake --install, the game runs through its bin link from anywhere and
+// reads its read-only maps from beside the real executable.
+TEST_F(FlowGameTest, TheInstalledGameRunsThroughItsBinLink) {
+    GameCopy prefix_holder(BRAKMOOR_GAME_PATH);  // a scratch directory; the copy is not used
+    const std::string prefix = prefix_holder.dir() + "/prefix";
+    auto install = x.launch({CMAKE_COMMAND_PATH, "--install", BRAKMOOR_BUILD_DIR, "--prefix", prefix});
+    ASSERT_NE(install, nullptr);
+    auto installed = install->wait_for_exit(kTimeoutMs);
+    ASSERT_TRUE(installed.has_value());
+    ASSERT_EQ(installed->code, 0) << install->stdout_text() << install->stderr_text();
+
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::is_symlink(prefix + "/bin/brakmoor"));
+    EXPECT_EQ(fs::read_symlink(prefix + "/bin/brakmoor"), "../lib/brakmoor/brakmoor");
+    for (const char* file : {"share/applications/brakmoor.desktop", "share/man/man6/brakmoor.6",
+                             "share/icons/hicolor/50x50/apps/brakmoor.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
+    }
+    std::ifstream desktop(prefix + "/share/applications/brakmoor.desktop");
+    const std::string entry{std::istreambuf_iterator<char>(desktop), {}};
+    EXPECT_NE(entry.find("Exec=" + prefix + "/bin/brakmoor\n"), std::string::npos) << entry;
+    const std::string map3 = prefix + "/lib/brakmoor/map3.txt";
+    EXPECT_EQ(fs::status(map3).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    Game game(x, prefix + "/bin/brakmoor", fs::temp_directory_path().string());
+    ASSERT_TRUE(game.start_windowed());
+    ASSERT_TRUE(x.tap_key("3"));
+    const std::string cells = cells_of(map3);
+    ASSERT_EQ(cells.size(), 768u);
+    EXPECT_FALSE(game.wait_for_screen([&](const auto& s) { return wrong_cells(s, cells) == 0; }).empty())
+        << "arena 3 never appeared as its installed map says";
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+}
+
 // Cancel, the Escape key and a close request each end the game from the dialog, before any
 // display opens.
 TEST_F(FlowGameTest, TheDialogEndsTheGameByCancelEscapeOrClose) {
