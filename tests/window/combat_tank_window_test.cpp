@@ -1,0 +1,276 @@
+// The tanks in the real game under Xvfb: the players' keys drive and turn them, a held turn
+// key turns once per auto-repeat, and OpenGL draws a tank on exactly the pixels the overlap
+// test counts for it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "assets/assets.h"
+#include "flow_game.h"
+#include "platform/common/pixel_rule.h"
+#include "platform/image.h"
+#include "platform/process.h"
+
+namespace flowgame {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Where a tank stands in a screenshot and which way it points.
+struct TankView {
+    int x = 0;
+    int y = 0;
+    int heading = -1;   // degrees
+    int wrong = 1 << 30;  // pixels that differ from the tank drawn there
+};
+
+const platform::ImageRef& TankImage(bool green) {
+    static const auto load = [](const char* path) {
+        register_embedded_images();
+        auto image = platform::load_image(path, -1);
+        platform::center_image_handle(image);
+        return image;
+    };
+    static const platform::ImageRef g = load("incbin::green.png");
+    static const platform::ImageRef r = load("incbin::red.png");
+    return green ? g : r;
+}
+
+// The tank drawn at (0, 0) with each heading by the pixel rule the game's overlap tests use.
+const platform::Coverage& TankCover(bool green, int heading) {
+    static std::map<std::pair<bool, int>, platform::Coverage> covers;
+    auto it = covers.find({green, heading});
+    if (it == covers.end()) {
+        it = covers.emplace(std::pair{green, heading},
+                            platform::cover_frame(*TankImage(green), 0,
+                                                  platform::Placement{0.0f, 0.0f, static_cast<float>(heading)}))
+                 .first;
+    }
+    return it->second;
+}
+
+bool Near(Pixel a, Pixel b) {
+    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+}
+
+// Pixels around (x, y) that differ from the tank drawn there over `ground`.
+int Mismatch(const xtest::RgbImage& shot, bool green, int heading, int x, int y, Pixel ground) {
+    const platform::Coverage& c = TankCover(green, heading);
+    int wrong = 0;
+    for (int v = -2; v < c.height + 2; ++v) {
+        for (int u = -2; u < c.width + 2; ++u) {
+            const int sx = x + c.left + u, sy = y + c.top + v;
+            if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) continue;
+            Pixel want = ground;
+            if (u >= 0 && v >= 0 && u < c.width && v < c.height) {
+                const std::uint8_t* p = &c.rgba[(static_cast<std::size_t>(v) * c.width + u) * 4];
+                if (p[3] != 0) want = {p[0], p[1], p[2]};
+            }
+            wrong += !Near(shot.at(sx, sy), want);
+        }
+    }
+    return wrong;
+}
+
+// Finds the tank in the half of the screen it plays in (below the life icons): the box of
+// its visible pixels gives its place to a few pixels, then every heading is tried there.
+TankView FindTank(const xtest::RgbImage& shot, bool green, Pixel ground = kBlack) {
+    TankView best;
+    if (shot.width < 800 || shot.height < 600) return best;
+    int left = 800, right = -1, top = 600, bottom = -1;
+    for (int y = 30; y < 600; ++y) {
+        for (int x = green ? 0 : 400; x < (green ? 400 : 800); ++x) {
+            const Pixel p = shot.at(x, y);
+            if (p == kBlack || p == ground) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return best;
+    const int cx = (left + right + 1) / 2, cy = (top + bottom + 1) / 2;
+    for (int heading = 0; heading < 360; heading += 45) {
+        for (int y = cy - 3; y <= cy + 3; ++y) {
+            for (int x = cx - 3; x <= cx + 3; ++x) {
+                const int wrong = Mismatch(shot, green, heading, x, y, ground);
+                if (wrong < best.wrong) best = {x, y, heading, wrong};
+            }
+        }
+    }
+    return best;
+}
+
+class CombatWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << x.error();
+        ASSERT_FALSE(copy.dir().empty());
+    }
+
+    // Starts the game on arena 1 made of `map` and waits until both tanks stand at their
+    // start places, pointing up.
+    void Start(const std::string& map, Pixel ground = kBlack) {
+        copy.map(1, map);
+        game = std::make_unique<Game>(x, copy.executable(), "");
+        ASSERT_TRUE(game->start_windowed());
+        ASSERT_TRUE(x.tap_key("1"));
+        const auto shot = game->wait_for_screen([&](const xtest::RgbImage& s) {
+            const TankView g = FindTank(s, true, ground), r = FindTank(s, false);
+            return g.wrong < 20 && r.wrong < 20 && g.x == 100 && g.y == 300 && r.x == 700 && r.y == 300;
+        });
+        ASSERT_FALSE(shot.empty()) << "the tanks never stood at their start places";
+    }
+
+    // Waits for a screen on which `seen` holds for the tank; its view then.
+    TankView WaitForTank(bool green, const std::function<bool(const TankView&)>& seen) {
+        TankView view;
+        game->wait_for_screen([&](const xtest::RgbImage& s) {
+            view = FindTank(s, green);
+            return view.wrong < 40 && seen(view);
+        });
+        return view;
+    }
+
+    void TearDown() override {
+        if (game && game->process().running()) {
+            x.tap_key("Escape");
+            EXPECT_TRUE(game->ends_with(platform::exit_status::ok));
+        }
+    }
+
+    xtest::XServer x;
+    GameCopy copy{BRAKMOOR_GAME_PATH};
+    std::unique_ptr<Game> game;
+};
+
+const std::string kEmptyArena(768, '0');
+
+// Q drives the green tank up at 2 pixels a frame, 120 a second; X turns it clockwise; the
+// red tank answers ']', '/' and '.'; both players can hold their keys at once.
+TEST_F(CombatWindowTest, PlayersKeysDriveAndTurnTheirTanks) {
+    ASSERT_NO_FATAL_FAILURE(Start(kEmptyArena));
+
+    ASSERT_TRUE(x.key_down("q"));
+    const TankView moving = WaitForTank(true, [](const TankView& v) { return v.y < 290; });
+    ASSERT_EQ(moving.heading, 0);
+    const auto t0 = Clock::now();
+    const TankView a = FindTank(x.capture_window(*x.wait_for_window_of_pid(game->process().pid(), kTimeoutMs)), true);
+    const auto t1 = Clock::now();
+    pause_ms(1000);
+    const auto t2 = Clock::now();
+    const TankView b = FindTank(x.capture_window(*x.wait_for_window_of_pid(game->process().pid(), kTimeoutMs)), true);
+    const auto t3 = Clock::now();
+    ASSERT_TRUE(x.key_up("q"));
+    const double seconds = std::chrono::duration<double>((t2 + (t3 - t2) / 2) - (t0 + (t1 - t0) / 2)).count();
+    const double speed = (a.y - b.y) / seconds;
+    std::printf("green tank drove up %d pixels in %.3f s: %.1f pixels a second\n", a.y - b.y, seconds, speed);
+    EXPECT_EQ(a.x, 100);
+    EXPECT_EQ(b.x, 100);
+    // 120 a second at 60 frames; a loaded machine loses frames (late ones are not made up),
+    // and each screenshot takes a tenth of a second or two.
+    EXPECT_GT(speed, 60.0);
+    EXPECT_LT(speed, 170.0);
+
+    ASSERT_TRUE(x.tap_key("x"));
+    EXPECT_EQ(WaitForTank(true, [](const TankView& v) { return v.heading != 0; }).heading, 45);
+
+    ASSERT_TRUE(x.key_down("bracketright"));
+    const TankView red_up = WaitForTank(false, [](const TankView& v) { return v.y < 296; });
+    EXPECT_EQ(red_up.x, 700);
+    EXPECT_EQ(red_up.heading, 0);
+    ASSERT_TRUE(x.key_up("bracketright"));
+    ASSERT_TRUE(x.tap_key("slash"));
+    EXPECT_EQ(WaitForTank(false, [](const TankView& v) { return v.heading != 0; }).heading, 45);
+    ASSERT_TRUE(x.tap_key("period"));
+    EXPECT_EQ(WaitForTank(false, [](const TankView& v) { return v.heading != 45; }).heading, 0);
+
+    // Both at once: green up and to the right, red straight up.
+    const TankView g0 = WaitForTank(true, [](const TankView&) { return true; });
+    const TankView r0 = WaitForTank(false, [](const TankView&) { return true; });
+    ASSERT_TRUE(x.key_down("q"));
+    ASSERT_TRUE(x.key_down("bracketright"));
+    TankView g1, r1;
+    const auto shot = game->wait_for_screen([&](const xtest::RgbImage& s) {
+        g1 = FindTank(s, true);
+        r1 = FindTank(s, false);
+        return g1.x >= g0.x + 20 && r1.y <= r0.y - 20;
+    });
+    ASSERT_TRUE(x.key_up("q"));
+    ASSERT_TRUE(x.key_up("bracketright"));
+    ASSERT_FALSE(shot.empty()) << "both tanks did not drive together";
+    EXPECT_EQ(g1.x - g0.x, g0.y - g1.y) << "the green tank drives diagonally";
+    EXPECT_EQ(r1.x, r0.x);
+}
+
+// X repeats a held key once it has been held a while; each repeat is a press, and each
+// press turns the tank. One press alone would stop at 45.
+TEST_F(CombatWindowTest, HeldTurnKeyTurnsOncePerRepeat) {
+    ASSERT_NO_FATAL_FAILURE(Start(kEmptyArena));
+    ASSERT_TRUE(x.key_down("z"));
+    std::set<int> headings;
+    const bool turned = xtest::wait_until(
+        [&] {
+            const auto window = x.wait_for_window_of_pid(game->process().pid(), 1000);
+            if (!window) return false;
+            const TankView v = FindTank(x.capture_window(*window), true);
+            if (v.wrong < 40) headings.insert(v.heading);
+            return headings.size() >= 4;
+        },
+        kTimeoutMs, 30);
+    ASSERT_TRUE(x.key_up("z"));
+    std::string seen;
+    for (const int h : headings) seen += std::to_string(h) + " ";
+    EXPECT_TRUE(turned) << "headings seen while Z was held: " << seen;
+}
+
+// On a blue floor every pixel the tank covers shows, black ones too. At each heading the
+// pixels OpenGL drew are compared with the pixels the overlap test counts.
+TEST_F(CombatWindowTest, DrawnTankCoversExactlyTheOverlapPixels) {
+    std::string map = kEmptyArena;
+    for (int row = 9; row <= 14; ++row) {
+        for (int col = 1; col <= 6; ++col) map[static_cast<std::size_t>(row * 32 + col)] = '4';
+    }
+    const Pixel blue{35, 63, 166};
+    ASSERT_NO_FATAL_FAILURE(Start(map, blue));
+    int all_extra = 0, all_missing = 0;
+    for (int turn = 0; turn < 8; ++turn) {
+        const int heading = turn * 45;
+        SCOPED_TRACE(heading);
+        if (turn > 0) {
+            ASSERT_TRUE(x.tap_key("x"));
+        }
+        xtest::RgbImage shot = game->wait_for_screen([&](const xtest::RgbImage& s) {
+            const TankView v = FindTank(s, true, blue);
+            return v.heading == heading && v.x == 100 && v.y == 300;
+        });
+        ASSERT_FALSE(shot.empty()) << "the tank did not turn to " << heading;
+        shot.save_png(std::string(COMBAT_SHOT_DIR) + "/combat_heading_" + std::to_string(heading) + ".png");
+        const platform::Coverage& c = TankCover(true, heading);
+        int extra = 0, missing = 0;
+        std::string where;
+        for (int sy = 225; sy < 375; ++sy) {
+            for (int sx = 25; sx < 175; ++sx) {
+                const bool drawn = !(shot.at(sx, sy) == blue);
+                const bool counted = c.covers(sx - 100, sy - 300);
+                if (drawn == counted) continue;
+                (drawn ? extra : missing) += 1;
+                if (where.size() < 400) where += " (" + std::to_string(sx - 100) + "," + std::to_string(sy - 300) + ")";
+            }
+        }
+        std::printf("heading %3d: %d pixels drawn but not counted, %d counted but not drawn%s\n", heading,
+                    extra, missing, where.c_str());
+        all_extra += extra;
+        all_missing += missing;
+        EXPECT_EQ(extra + missing, 0) << "differing pixels, relative to the tank's centre:" << where;
+    }
+    std::printf("all headings: %d drawn but not counted, %d counted but not drawn\n", all_extra, all_missing);
+}
+
+}  // namespace
+}  // namespace flowgame
