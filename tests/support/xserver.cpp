@@ -292,6 +292,15 @@ XServer::XServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     if (!s.connection) s.error = "cannot connect to " + display_name();
 }
 
+void XServer::kill_server() {
+    // Our connection goes first: Xlib ends the whole process when a server it is talking
+    // to disappears.
+    if (impl_->connection) XCloseDisplay(impl_->connection);
+    impl_->connection = nullptr;
+    if (impl_->server_pid > 0) detail::stop_pid(impl_->server_pid, 0);
+    impl_->server_pid = -1;
+}
+
 XServer::~XServer() {
     if (impl_->connection) XCloseDisplay(impl_->connection);
     if (impl_->server_pid > 0) detail::stop_pid(impl_->server_pid, 5000);

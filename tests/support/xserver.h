@@ -118,6 +118,11 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
+    // For tests of a server that goes away under a program: closes the harness's own
+    // connection, then stops the server at once (SIGTERM, SIGKILL) and reaps it. ok() is
+    // false afterwards.
+    void kill_server();
+
     // False when the server did not start; error() then says why.
     bool ok() const;
     const std::string& error() const;

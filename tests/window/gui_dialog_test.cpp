@@ -6,6 +6,7 @@
 #include <csignal>
 #include <string>
 
+#include "platform/process.h"
 #include "xserver.h"
 
 namespace {
@@ -261,6 +262,19 @@ TEST_F(GuiDialogTest, TextsWithMarkupCharactersShowWhole) {
     const int marked_box = box_width("Cannot read \"/home/player@example/games/brakmoor/map1.txt\" & more");
     EXPECT_GT(plain_box, 450);  // wider than FLTK's smallest box, so the text sets the width
     EXPECT_NEAR(marked_box, plain_box, 12);
+}
+
+// The X server going away under the open dialog takes the one fatal path with its own
+// status, not FLTK's exit(1).
+TEST_F(GuiDialogTest, LostXServerEndsThroughTheFatalPath) {
+    open_dialog();
+    x.kill_server();
+    auto status = dialog->wait_for_exit(kTimeoutMs);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, platform::exit_status::display_lost) << dialog->stderr_text();
+    EXPECT_NE(dialog->stderr_text().find("connection to the X server was lost"), std::string::npos)
+        << dialog->stderr_text();
 }
 
 TEST_F(GuiDialogTest, WithoutAnXServerNoWindowIsMadeAndNothingHangs) {

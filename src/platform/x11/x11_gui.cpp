@@ -54,8 +54,17 @@ void post_event(int kind, GadgetImpl* source) {
     g_queue.push_back({kind, source ? source->weak_from_this() : std::weak_ptr<GadgetImpl>()});
 }
 
-// FLTK's own answer to a lost X connection is to print and exit(1); the game's is the one
-// fatal path with its own status. Must not return.
+// A lost X connection, or anything else FLTK cannot go on after, leaves through the one
+// fatal path with the game's own status; Xlib's default and FLTK's both exit(1). Neither
+// handler may return.
+[[noreturn]] void connection_lost() {
+    g_connection_lost = true;  // the box fail() may ask for must not touch the dead link
+    fail("The connection to the X server was lost while the start-up dialog was open",
+         exit_status::display_lost);
+}
+
+int on_io_error(Display*) { connection_lost(); }
+
 void on_fltk_fatal(const char* format, ...) {
     char message[512];
     va_list args;
@@ -63,7 +72,7 @@ void on_fltk_fatal(const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     g_connection_lost = true;
-    fail(std::string("The X connection of the start-up dialog failed: ") + message,
+    fail(std::string("The start-up dialog's toolkit failed: ") + message,
          exit_status::display_lost);
 }
 
@@ -76,6 +85,8 @@ bool open_toolkit_display() {
     if (!display) return false;
     Fl::fatal = on_fltk_fatal;
     fl_open_display(display);
+    // Set after FLTK's set-up so it stays ours; the display, once open, installs its own.
+    XSetIOErrorHandler(on_io_error);
     return true;
 }
 
