@@ -11,6 +11,7 @@
 #include <string>
 
 #include "display_compare.h"
+#include "display_probe.h"
 #include "platform_headless_picture.h"
 #include "xserver.h"
 
@@ -128,6 +129,53 @@ TEST_F(SceneWindow, SignalsEndThroughTheNormalPath) {
         EXPECT_TRUE(status->exited) << "ended by signal " << status->signal;
         EXPECT_EQ(status->code, 128 + signal_number);
     }
+}
+
+// Xvfb offers no 800x600 mode: full screen is then one undecorated window over the whole
+// screen at its own mode, the picture in its middle on black, input grabbed.
+TEST(FullScreenWithoutTheMode, PictureCentredOnBlackOverTheWholeScreen) {
+    xtest::XServer x;
+    ASSERT_TRUE(x.ok()) << x.error();
+    auto program = x.launch({kProgram, "scene", "straight", "fullscreen"});
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->wait_for_stdout("presented timer", kStartMs)) << program->stderr_text();
+    auto window = x.wait_for_window_of_pid(program->pid(), kStartMs);
+    ASSERT_TRUE(window);
+    auto geometry = x.geometry(*window);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->x, 0);
+    EXPECT_EQ(geometry->y, 0);
+    EXPECT_EQ(geometry->width, 1024);
+    EXPECT_EQ(geometry->height, 768);
+
+    ASSERT_TRUE(program->wait_for_stdout("steady", kStartMs));
+    const xtest::RgbImage screen = x.capture_root();
+    save(screen, "centred_full_screen");
+    const xtest::PictureDiff diff = xtest::compare_picture(
+        screen, (1024 - 800) / 2, (768 - 600) / 2, headless_picture(scene::Kind::straight));
+    EXPECT_EQ(diff.differing, 0) << diff.examples;
+    int lit_outside = 0;
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x_ = 0; x_ < screen.width; ++x_) {
+            const bool inside = x_ >= 112 && x_ < 912 && y >= 84 && y < 684;
+            if (!inside && !(screen.at(x_, y) == xtest::RgbImage::Pixel{})) ++lit_outside;
+        }
+    }
+    EXPECT_EQ(lit_outside, 0);
+
+    EXPECT_TRUE(xtest::keyboard_grabbed_elsewhere(x.display_name()));
+    EXPECT_TRUE(xtest::pointer_grabbed_elsewhere(x.display_name()));
+    auto pointer = xtest::pointer_position(x.display_name());
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->x, 112 + 400);
+    EXPECT_EQ(pointer->y, 84 + 300);
+
+    // With the keyboard grabbed, keys still reach the game: Esc ends it.
+    ASSERT_TRUE(x.tap_key("Escape"));
+    auto status = program->wait_for_exit(kStartMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_FALSE(xtest::keyboard_grabbed_elsewhere(x.display_name()));
 }
 
 class KeyWindow : public ::testing::Test {
