@@ -173,8 +173,12 @@ int main_program() {
         require_image(arena->block_image, kBlockImagePath);
         const TTankRef green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png",
                                              "incbin::g_bullet.png", 1);
+        require_image(green->image, "incbin::green.png");
+        require_image(green->icon, "incbin::s_green.png");
         const TTankRef red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png",
                                            "incbin::r_bullet.png", 0);
+        require_image(red->image, "incbin::red.png");
+        require_image(red->icon, "incbin::s_red.png");
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
         int match_over = 0;
 
