@@ -102,6 +102,17 @@ TEST_F(Overlap, Table) {
     }
 }
 
+TEST_F(Overlap, BoxesApartAnswerWithoutBuildingMasks) {
+    ImageRef fresh_tank = platform::load_image("incbin::green.png", -1);
+    ASSERT_TRUE(fresh_tank);
+    platform::center_image_handle(fresh_tank);
+    EXPECT_EQ(images_overlap_transformed(fresh_tank, 100, 100, 0, 45, 1, 1, blocks, 300, 100, 0, 0, 1, 1), 0);
+    EXPECT_EQ(fresh_tank->masks, nullptr);
+    EXPECT_EQ(blocks->masks, nullptr);
+    EXPECT_NE(images_overlap_transformed(fresh_tank, 100, 100, 0, 45, 1, 1, blocks, 100, 100, 0, 0, 1, 1), 0);
+    EXPECT_NE(fresh_tank->masks, nullptr);
+}
+
 TEST_F(Overlap, NullImagesNeverOverlap) {
     EXPECT_EQ(images_overlap_transformed(nullptr, 0, 0, 0, 0, 1, 1, blocks, 0, 0, 0, 0, 1, 1), 0);
     EXPECT_EQ(images_overlap(blocks, 0, 0, 0, nullptr, 0, 0, 0), 0);
