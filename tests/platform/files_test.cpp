@@ -152,6 +152,17 @@ TEST(DiskStream, DirectoryFailsWithItsReason) {
     EXPECT_EQ(why, "Is a directory");
 }
 
+// A FIFO in a map's place has no writer: opening it must not wait for one.
+TEST(DiskStream, FifoOpensWithoutWaitingAndHoldsNothing) {
+    testpng::ScratchDir dir;
+    const std::string fifo = dir.path() + "/map1.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    StreamRef stream = open_file_stream(fifo, true, false);
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream_at_end(stream));
+    EXPECT_EQ(read_text_line(stream), "");
+}
+
 TEST(DiskStream, EmptyFileIsAtItsEndAtOnce) {
     testpng::ScratchDir dir;
     StreamRef stream = open_file_stream(dir.write("empty.txt", ""), true, false);
