@@ -11,8 +11,10 @@
 #include "platform/common/frame_schedule.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_control.h"
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_mode_guard.h"
 
 namespace platform {
 namespace x11 {
@@ -200,6 +202,7 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
 
     hint_window();
     const bool full_screen = depth != 0;
+    if (full_screen) guard_video_modes();
     d.window = full_screen ? create_full_screen(hz)
                            : glfwCreateWindow(kDisplayWidth, kDisplayHeight, "", nullptr,
                                               nullptr);
@@ -218,6 +221,7 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
     }
     glfwSwapInterval(0);
     watch_for_exit();
+    watch_connection();
     watch_keyboard(d.window);
 
     reset_draw_state();
