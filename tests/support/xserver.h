@@ -40,7 +40,8 @@ struct ExitStatus {
 };
 
 // A program started under an X server. Its stdout and stderr go to files and can be read
-// at any time. The destructor kills it (SIGKILL, by pid) if it is still running.
+// at any time. The destructor ends it (SIGTERM, then at once SIGKILL, by pid) if it is
+// still running; call stop() first to give it time to clean up.
 class Process {
 public:
     ~Process();
