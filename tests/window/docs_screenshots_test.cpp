@@ -64,13 +64,7 @@ bool same_picture(const xtest::RgbImage& a, const xtest::RgbImage& b) {
 
 class DocsScreenshotTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(x.ok()) << x.error();
-        // Keyboard focus follows the pointer on a server without a window manager; a pointer
-        // resting in a corner keeps it away from the dialog, so the dialog is always drawn
-        // the same way.
-        ASSERT_TRUE(x.move_pointer(0, 0));
-    }
+    void SetUp() override { ASSERT_TRUE(x.ok()) << x.error(); }
 
     // The window's picture once it has stopped changing: two screenshots in a row, a few
     // frames apart, alike, and `ready` holding for them. Empty on timeout.
@@ -111,14 +105,16 @@ protected:
                    << "no picture at " << committed << "; make it with BRAKMOOR_UPDATE_DOCS=1";
         }
         xtest::RgbImage shot;
-        // The moment is reached before this is called; the wait only covers a frame still on
-        // its way to the screen.
-        if (xtest::wait_until(
-                [&] {
-                    shot = x.capture_window(window);
-                    return same_picture(shot, *want);
-                },
-                10000, 100)) {
+        // Once the window shows the moment at all, the committed picture must follow within
+        // the time a frame or two takes on a loaded machine.
+        const auto capture = [&] {
+            shot = x.capture_window(window);
+            return !shot.empty();
+        };
+        if (!xtest::wait_until([&] { return capture() && ready(shot); }, kTimeoutMs, 100)) {
+            return ::testing::AssertionFailure() << name << ": the screen never reached the moment";
+        }
+        if (xtest::wait_until([&] { return capture() && same_picture(shot, *want); }, 10000, 100)) {
             return ::testing::AssertionSuccess();
         }
         std::filesystem::create_directories(DOCS_SHOT_DIR);
@@ -139,8 +135,8 @@ TEST_F(DocsScreenshotTest, StartUpDialogAndArenaChoice) {
     ASSERT_TRUE(game.started());
     const auto dialog = game.dialog();
     ASSERT_TRUE(dialog.has_value()) << game.process().stderr_text();
-    // FLTK draws a moment after the window is mapped: wait for the buttons' frames on the
-    // plain background (below the buttons, and inside each one at the height of its text).
+    // FLTK draws a moment after the window is mapped: wait until the top edge of each
+    // button stands out from the window's plain background.
     const auto drawn = [](const xtest::RgbImage& s) {
         const auto background = s.at(150, 76);
         return s.width == 300 && s.height == 80 && !(s.at(50, 40) == background) &&
@@ -190,7 +186,9 @@ TEST_P(DocsArenaTest, ArenaInPlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedArenas, DocsArenaTest, ::testing::Values(1, 2, 3),
-                         [](const ::testing::TestParamInfo<int>& param) { return "Arena" + std::to_string(param.param); });
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Arena" + std::to_string(param.param);
+                         });
 
 // The game-over screen after green has shot red five times on an empty arena of our own (one
 // stone in the far corner, as a hit needs a solid block to be looked at). The screen holds
