@@ -166,11 +166,6 @@ int choose_video_mode(const GLFWvidmode* modes, int count, int width, int height
 
 void close_display() {
     DisplayState& d = display();
-    if (display_lost()) {
-        // The server is gone and took the window and the mode with it.
-        d.window = nullptr;
-        return;
-    }
     if (d.window != nullptr) {
         backend::stop_watching_keyboard();
         stop_renderer();

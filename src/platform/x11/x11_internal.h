@@ -26,8 +26,6 @@ void watch_for_exit();
 // Ends the process through the normal path when a signal has been noted. Called where the
 // game loop passes often: every present and every keyboard query.
 void exit_if_signalled();
-// True once the X server connection has broken; nothing may touch X or GL after that.
-bool display_lost();
 
 // ---- display (x11_display.cpp) ----
 

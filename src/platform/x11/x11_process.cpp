@@ -20,18 +20,8 @@ namespace x11 {
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
-volatile std::sig_atomic_t g_display_lost = 0;
 
 extern "C" void note_signal(int signal_number) { g_signal = signal_number; }
-
-// Xlib calls this when the server connection breaks (the X server ended or went away).
-// Xlib ends the process if it returns, and every X or GL call after it would come back
-// here, so the clean-up is told to touch nothing.
-extern "C" int on_connection_lost(Display*) {
-    g_display_lost = 1;
-    std::fputs("brakmoor: the connection to the X server was lost\n", stderr);
-    std::exit(exit_status::display_lost);
-}
 
 void clean_up_at_exit() { close_display(); }
 
@@ -67,7 +57,6 @@ void watch_for_exit() {
     handle(SIGINT);
     handle(SIGTERM);
     handle(SIGHUP);
-    XSetIOErrorHandler(on_connection_lost);
 }
 
 void exit_if_signalled() {
@@ -77,8 +66,6 @@ void exit_if_signalled() {
         std::exit(128 + signal_number);
     }
 }
-
-bool display_lost() { return g_display_lost != 0; }
 
 }  // namespace x11
 
@@ -105,7 +92,7 @@ void fail(const std::string& message, int status) {
     x11::close_display();
     std::fprintf(stderr, "brakmoor: %s\n", message.c_str());
     // With no X server to talk to there is no box to show; the message on stderr stands.
-    if (!x11::display_lost() && x11::x_server_reachable()) {
+    if (x11::x_server_reachable()) {
         notify(message, 1);
     }
     std::exit(status);

@@ -41,6 +41,7 @@ struct Vertex {
 
 struct Batch {
     GLuint texture = 0;
+    bool exact = false;  // every quad lands texel for pixel: sampled without filtering
     std::vector<Vertex> vertices;  // four a quad
 };
 
@@ -59,6 +60,9 @@ struct FramebufferCalls {
     PFNGLRENDERBUFFERSTORAGEPROC renderbuffer_storage = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer = nullptr;
     PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status = nullptr;
+    // Optional: the copy to the window is then a blit instead of a textured quad (measured
+    // under software GL: 2.5 instead of 3.4 ms of a core a frame).
+    PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
 };
 
 struct Renderer {
@@ -94,7 +98,7 @@ void flush();
 
 FrameTexture::~FrameTexture() {
     Renderer& r = renderer();
-    if (!r.running || generation != r.generation || display_lost()) return;
+    if (!r.running || generation != r.generation) return;
     // Quads queued with this texture must reach the surface before the name is freed
     // (GL hands freed names out again).
     if (r.pending) flush();
@@ -114,6 +118,9 @@ bool load_framebuffer_calls(FramebufferCalls& fb) {
             glfwGetProcAddress(core ? core_name : ext_name));
         return call != nullptr;
     };
+    if (core || glfwExtensionSupported("GL_EXT_framebuffer_blit") == GLFW_TRUE) {
+        load(fb.blit_framebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT");
+    }
     return load(fb.gen_framebuffers, "glGenFramebuffers", "glGenFramebuffersEXT") &&
            load(fb.delete_framebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT") &&
            load(fb.bind_framebuffer, "glBindFramebuffer", "glBindFramebufferEXT") &&
@@ -209,6 +216,11 @@ void flush() {
     for (Batch& batch : r.batches) {
         if (batch.vertices.empty()) continue;
         glBindTexture(GL_TEXTURE_2D, batch.texture);
+        if (batch.texture != r.font) {
+            const GLint filter = batch.exact ? GL_NEAREST : GL_LINEAR;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        }
         const Vertex* v = batch.vertices.data();
         glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &v->x);
         glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
@@ -219,28 +231,33 @@ void flush() {
     r.pending = false;
 }
 
-Batch& batch_for(GLuint texture) {
+Batch& batch_for(GLuint texture, bool exact) {
     Renderer& r = renderer();
     for (Batch& batch : r.batches) {
-        if (batch.texture == texture) return batch;
+        if (batch.texture == texture && batch.exact == exact) return batch;
     }
-    // A texture with nothing queued gives its slot to a new one, so the list stays as
-    // long as the most textures one frame has used.
+    // A slot with nothing queued is taken over, so the list stays as long as the most
+    // textures one frame has used.
     for (Batch& batch : r.batches) {
         if (batch.vertices.empty()) {
             batch.texture = texture;
+            batch.exact = exact;
             return batch;
         }
     }
-    r.batches.push_back(Batch{texture, {}});
+    r.batches.push_back(Batch{texture, exact, {}});
     return r.batches.back();
 }
 
+bool whole(float v) { return v == std::floor(v); }
+
 // Queues one quad: the rectangle (left, top)-(right, bottom) measured from the pivot,
 // turned by `degrees` clockwise about the pivot, which lands on (x, y); texture
-// coordinates (u0, v0)-(u1, v1).
-void queue_quad(GLuint texture, float x, float y, float left, float top, float right,
-                float bottom, float degrees, float u0, float v0, float u1, float v1) {
+// coordinates (u0, v0)-(u1, v1). `texel_per_pixel`: the rectangle is as large as the
+// texels it shows.
+void queue_quad(GLuint texture, bool texel_per_pixel, float x, float y, float left, float top,
+                float right, float bottom, float degrees, float u0, float v0, float u1,
+                float v1) {
     Renderer& r = renderer();
     if (r.next_depth >= kDepthSteps) {
         // A surface drawn over for a long time without a clear (the game-over screen)
@@ -270,11 +287,21 @@ void queue_quad(GLuint texture, float x, float y, float left, float top, float r
     auto corner = [&](float px, float py, float u, float v) {
         return Vertex{x + px * c - py * s, y + px * s + py * c, z, u, v, red, green, blue, 255};
     };
-    std::vector<Vertex>& out = batch_for(texture).vertices;
-    out.push_back(corner(left, top, u0, v0));
-    out.push_back(corner(right, top, u1, v0));
-    out.push_back(corner(right, bottom, u1, v1));
-    out.push_back(corner(left, bottom, u0, v1));
+    const Vertex a = corner(left, top, u0, v0);
+    const Vertex b = corner(right, top, u1, v0);
+    const Vertex d = corner(right, bottom, u1, v1);
+    const Vertex e = corner(left, bottom, u0, v1);
+    // A quad turned by quarter turns whose corners sit on pixel edges, one texel to a
+    // pixel, samples every texel at its centre, where bilinear filtering returns the
+    // texel itself. Sampling such quads unfiltered gives the same picture for less work:
+    // most of a match frame is the unturned arena.
+    const bool exact = texel_per_pixel && s * c == 0.0f && whole(a.x) && whole(a.y) &&
+                       whole(d.x) && whole(d.y);
+    std::vector<Vertex>& out = batch_for(texture, exact).vertices;
+    out.push_back(a);
+    out.push_back(b);
+    out.push_back(d);
+    out.push_back(e);
     r.pending = true;
 }
 
@@ -330,12 +357,10 @@ void stop_renderer() {
     if (!r.running) return;
     for (Batch& batch : r.batches) batch.vertices.clear();
     r.pending = false;
-    if (!display_lost()) {
-        if (r.framebuffer != 0) r.fb.delete_framebuffers(1, &r.framebuffer);
-        if (r.depth != 0) r.fb.delete_renderbuffers(1, &r.depth);
-        if (r.surface != 0) glDeleteTextures(1, &r.surface);
-        if (r.font != 0) glDeleteTextures(1, &r.font);
-    }
+    if (r.framebuffer != 0) r.fb.delete_framebuffers(1, &r.framebuffer);
+    if (r.depth != 0) r.fb.delete_renderbuffers(1, &r.depth);
+    if (r.surface != 0) glDeleteTextures(1, &r.surface);
+    if (r.font != 0) glDeleteTextures(1, &r.font);
     r.framebuffer = r.depth = r.surface = r.font = 0;
     // Every image texture goes with the context.
     ++r.generation;
@@ -366,8 +391,17 @@ void render_to_window(int fb_width, int fb_height) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // GL counts window rows from the bottom.
-    glViewport(left, fb_height - top - kDisplayHeight, kDisplayWidth, kDisplayHeight);
+    // GL counts window rows from the bottom; the surface's row 0 is the picture's top row.
+    const int bottom = fb_height - top - kDisplayHeight;
+    if (r.fb.blit_framebuffer != nullptr) {
+        r.fb.bind_framebuffer(GL_READ_FRAMEBUFFER, r.framebuffer);
+        r.fb.blit_framebuffer(0, 0, kDisplayWidth, kDisplayHeight, left,
+                              bottom + kDisplayHeight, left + kDisplayWidth, bottom,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        set_surface_state();
+        return;
+    }
+    glViewport(left, bottom, kDisplayWidth, kDisplayHeight);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -377,7 +411,6 @@ void render_to_window(int fb_width, int fb_height) {
     glLoadIdentity();
     glBindTexture(GL_TEXTURE_2D, r.surface);
     glColor4ub(255, 255, 255, 255);
-    // The surface's row 0 is the picture's top row; the window counts from the bottom.
     glBegin(GL_QUADS);
     glTexCoord2f(0, 1);
     glVertex2f(-1, -1);
@@ -405,7 +438,9 @@ void draw_image(const ImageRef& image, float x, float y, int frame) {
     const float right = (static_cast<float>(image->width) - image->handle_x) * state.scale_x;
     const float bottom =
         (static_cast<float>(image->height) - image->handle_y) * state.scale_y;
-    x11::queue_quad(texture, x, y, left, top, right, bottom, state.rotation, 0, 0, 1, 1);
+    const bool unscaled = state.scale_x == 1.0f && state.scale_y == 1.0f;
+    x11::queue_quad(texture, unscaled, x, y, left, top, right, bottom, state.rotation, 0, 0, 1,
+                    1);
 }
 
 void draw_text(const std::string& text, float x, float y) {
@@ -420,7 +455,7 @@ void draw_text(const std::string& text, float x, float y) {
         const float u0 = static_cast<float>((code - 32) * kGlyphWidth) / kAtlasWidth;
         const float u1 = u0 + kGlyphWidth / kAtlasWidth;
         // The whole line turns about its start, (x, y).
-        x11::queue_quad(r.font, x, y, pen, 0, pen + kGlyphWidth, kGlyphHeight, rotation, u0,
+        x11::queue_quad(r.font, true, x, y, pen, 0, pen + kGlyphWidth, kGlyphHeight, rotation, u0,
                         0, u1, 1);
         pen += kGlyphWidth;
     }

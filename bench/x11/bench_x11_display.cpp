@@ -1,0 +1,151 @@
+// The real backend under a private Xvfb: how evenly the millisecond schedule paces frames
+// in a window, and how much of a core a full arena and two tanks cost at 60 frames a
+// second under software OpenGL.
+//
+// Targets: mean interval 16.667 ms +- 0.02 and the 99th percentile of |interval - 16.667|
+// at most 1.0 ms; at most 35% of one core for the arena frame. This prints the numbers
+// and never fails on them.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "assets/assets.h"
+#include "platform/display.h"
+#include "platform/image.h"
+#include "platform/x11/x11_control.h"
+#include "platform/x11/x11_internal.h"
+#include "xvfb_session.h"
+
+namespace {
+
+constexpr int kFrames = 600;
+constexpr double kIdealMs = 1000.0 / 60.0;
+
+double seconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct GameImages {
+    platform::ImageRef blocks, green, red, green_icon, red_icon, green_bullet, red_bullet;
+};
+
+platform::ImageRef centred(const char* path) {
+    platform::ImageRef image = platform::load_image(path, -1);
+    platform::center_image_handle(image);
+    return image;
+}
+
+const GameImages& images() {
+    static const GameImages i = [] {
+        GameImages g;
+        g.blocks = platform::load_image_cells("incbin::block.png", 25, 25, 0, 4, -1);
+        g.green = centred("incbin::green.png");
+        g.red = centred("incbin::red.png");
+        g.green_icon = platform::load_image("incbin::s_green.png", -1);
+        g.red_icon = platform::load_image("incbin::s_red.png", -1);
+        g.green_bullet = centred("incbin::g_bullet.png");
+        g.red_bullet = centred("incbin::r_bullet.png");
+        return g;
+    }();
+    return i;
+}
+
+// One match frame as the game draws it: all 32x24 cells of the arena with the four block
+// cells mixed, then each tank's bullet, the tank at its heading and its five life icons.
+void draw_match_frame(int frame) {
+    const GameImages& g = images();
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 32; ++col) {
+            platform::draw_image(g.blocks, static_cast<float>(col * 25),
+                                 static_cast<float>(row * 25), (row * 7 + col * 3) % 4);
+        }
+    }
+    const float drift = static_cast<float>(frame % 200);
+    platform::draw_image(g.green_bullet, 200 + 2 * drift, 250, 0);
+    platform::set_draw_rotation(45);
+    platform::draw_image(g.green, 100 + drift, 300, 0);
+    platform::set_draw_rotation(0);
+    platform::draw_image(g.red_bullet, 600 - 2 * drift, 350, 0);
+    platform::set_draw_rotation(270);
+    platform::draw_image(g.red, 700 - drift, 300, 0);
+    platform::set_draw_rotation(0);
+    for (int life = 1; life <= 5; ++life) {
+        platform::draw_image(g.green_icon, static_cast<float>(18 * life + 25), 4, 0);
+        platform::draw_image(g.red_icon, static_cast<float>(757 - 18 * life), 4, 0);
+    }
+}
+
+void BM_WindowFrameIntervals(benchmark::State& state) {
+    std::vector<double> intervals;
+    for (auto _ : state) {
+        intervals.clear();
+        platform::present_frame(-1);
+        double last = seconds(CLOCK_MONOTONIC);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            draw_match_frame(frame);
+            platform::present_frame(-1);
+            platform::clear_frame();
+            const double now = seconds(CLOCK_MONOTONIC);
+            intervals.push_back((now - last) * 1000.0);
+            last = now;
+        }
+    }
+    double sum = 0;
+    std::vector<double> deviation;
+    for (double ms : intervals) {
+        sum += ms;
+        deviation.push_back(std::fabs(ms - kIdealMs));
+    }
+    std::sort(deviation.begin(), deviation.end());
+    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
+    state.counters["p99_dev_ms"] = deviation[deviation.size() * 99 / 100];
+    state.counters["max_dev_ms"] = deviation.back();
+    state.SetLabel("targets: mean 16.667+-0.02, p99_dev <= 1.0");
+}
+BENCHMARK(BM_WindowFrameIntervals)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ArenaAndTanksCpuAt60(benchmark::State& state) {
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        platform::present_frame(-1);
+        const double cpu_start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double wall_start = seconds(CLOCK_MONOTONIC);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            draw_match_frame(frame);
+            platform::present_frame(-1);
+            platform::clear_frame();
+        }
+        cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+        wall = seconds(CLOCK_MONOTONIC) - wall_start;
+    }
+    state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / kFrames;
+    state.counters["fps"] = kFrames / wall;
+    state.counters["textures"] = platform::x11::live_textures();
+    state.SetLabel("target: cpu <= 35% of one core");
+}
+BENCHMARK(BM_ArenaAndTanksCpuAt60)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    XvfbSession xvfb;
+    if (!xvfb.ok()) {
+        std::fprintf(stderr, "bench_x11_display: %s\n", xvfb.error().c_str());
+        return 1;
+    }
+    register_embedded_images();
+    platform::open_display(800, 600, 0, 60, 0);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The display goes before its X server does.
+    platform::x11::close_display();
+    return 0;
+}
