@@ -3,7 +3,7 @@
 
 BRAKMOOR_PACKAGES=(
   build-essential cmake pkg-config
-  libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxtst-dev libxrandr-dev libxrandr-dev
+  libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxtst-dev libxrandr-dev
   libgl1-mesa-dri
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils imagemagick
