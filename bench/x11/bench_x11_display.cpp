@@ -81,14 +81,16 @@ void draw_match_frame(int frame) {
     }
 }
 
+// Arg 0: empty frames, the pacing alone; arg 1: match frames.
 void BM_WindowFrameIntervals(benchmark::State& state) {
+    const bool draw = state.range(0) != 0;
     std::vector<double> intervals;
     for (auto _ : state) {
         intervals.clear();
         platform::present_frame(-1);
         double last = seconds(CLOCK_MONOTONIC);
         for (int frame = 0; frame < kFrames; ++frame) {
-            draw_match_frame(frame);
+            if (draw) draw_match_frame(frame);
             platform::present_frame(-1);
             platform::clear_frame();
             const double now = seconds(CLOCK_MONOTONIC);
@@ -104,11 +106,13 @@ void BM_WindowFrameIntervals(benchmark::State& state) {
     }
     std::sort(deviation.begin(), deviation.end());
     state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
+    // On a busy machine the late wake-ups show in the tail; the median shows the schedule.
+    state.counters["median_dev_ms"] = deviation[deviation.size() / 2];
     state.counters["p99_dev_ms"] = deviation[deviation.size() * 99 / 100];
     state.counters["max_dev_ms"] = deviation.back();
     state.SetLabel("targets: mean 16.667+-0.02, p99_dev <= 1.0");
 }
-BENCHMARK(BM_WindowFrameIntervals)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameIntervals)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ArenaAndTanksCpuAt60(benchmark::State& state) {
     double cpu = 0, wall = 0;

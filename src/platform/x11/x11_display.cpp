@@ -50,6 +50,11 @@ void start_glfw() {
     DisplayState& d = display();
     if (d.glfw_started) return;
     glfwSetErrorCallback(note_glfw_error);
+    // Mesa's software rasterizer splits each frame over worker threads by default; for one
+    // 800x600 picture the hand-over costs more than it saves (measured under Xvfb on two
+    // cores: 6.9 instead of 8.4 ms of CPU for a match frame). It reads this when the
+    // OpenGL screen is made; a value the user set stays, and other drivers ignore it.
+    setenv("LP_NUM_THREADS", "1", 0);
     if (glfwInit() != GLFW_TRUE) {
         const char* name = std::getenv("DISPLAY");
         fail("cannot open the X display \"" + std::string(name != nullptr ? name : "") +
