@@ -215,6 +215,7 @@ TEST_F(ModeGuardTest, ALostServerEndsGameAndWatcher) {
 struct ScreenChange {
     const char* name;
     std::vector<std::string> xrandr;
+    friend void PrintTo(const ScreenChange& change, std::ostream* out) { *out << change.name; }
 };
 
 class ScreenChangeTest : public ModeGuardTest, public ::testing::WithParamInterface<ScreenChange> {};

@@ -21,6 +21,7 @@ struct Stage {
     const char* name;
     // Takes the game from the arena choice to where the server is lost.
     std::function<::testing::AssertionResult(xtest::XServer&, Game&)> reach;
+    friend void PrintTo(const Stage& stage, std::ostream* out) { *out << stage.name; }
 };
 
 ::testing::AssertionResult on_the_arena_choice(xtest::XServer&, Game&) {
