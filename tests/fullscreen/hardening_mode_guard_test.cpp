@@ -113,7 +113,7 @@ TEST_P(KilledGameTest, TheModeComesBackWithinOneSecond) {
     const int signal_number = GetParam();
     Game game(x, copy.executable(), "");
     start_full_screen(game);
-    ASSERT_NE(watcher_of(copy.executable(), game.process().pid()), -1) << "no watcher";
+    EXPECT_NE(watcher_of(copy.executable(), game.process().pid()), -1) << "no watcher";
 
     const Clock::time_point start = Clock::now();
     ASSERT_EQ(kill(game.process().pid(), signal_number), 0);

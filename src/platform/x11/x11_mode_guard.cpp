@@ -94,7 +94,7 @@ bool read_setting(::Display* x, ScreenSetting& setting) {
     return true;
 }
 
-int g_x_errors = 0;
+int g_x_errors = 0;  // requests of the put-back the server refused
 
 extern "C" int note_x_error(::Display*, XErrorEvent*) {
     ++g_x_errors;
@@ -126,18 +126,21 @@ void put_back(::Display* x, const ScreenSetting& was) {
         const bool fits = c->mode == None ||
                           (c->x + static_cast<int>(c->width) <= was.width &&
                            c->y + static_cast<int>(c->height) <= was.height);
-        if (!fits) {
+        if (!fits &&
             XRRSetCrtcConfig(x, resources, c->crtc, CurrentTime, 0, 0, None, RR_Rotate_0,
-                             nullptr, 0);
+                             nullptr, 0) != RRSetConfigSuccess) {
+            ++g_x_errors;
         }
     }
     if (resize) XRRSetScreenSize(x, root, was.width, was.height, was.width_mm, was.height_mm);
     for (const CrtcSetting* c : changed) {
         const CrtcSetting& before = *was.crtc(c->crtc);
         std::vector<RROutput> outputs = before.outputs;
-        XRRSetCrtcConfig(x, resources, before.crtc, CurrentTime, before.x, before.y,
-                         before.mode, before.rotation, outputs.data(),
-                         static_cast<int>(outputs.size()));
+        if (XRRSetCrtcConfig(x, resources, before.crtc, CurrentTime, before.x, before.y,
+                             before.mode, before.rotation, outputs.data(),
+                             static_cast<int>(outputs.size())) != RRSetConfigSuccess) {
+            ++g_x_errors;
+        }
     }
     XUngrabServer(x);
     XSync(x, False);
