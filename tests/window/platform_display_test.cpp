@@ -285,6 +285,28 @@ TEST(ProcessStart, NoXDisplayFailsAtOnceWithAMessageAndItsOwnStatus) {
     }
 }
 
+// An X server without a usable OpenGL 2.1 context: the message goes to stderr and into a
+// box; once the box is dismissed the program ends with its own status.
+TEST(ProcessStart, NoOpenGLContextShowsTheMessageInABoxAndFails) {
+    xtest::XServer x;
+    ASSERT_TRUE(x.ok()) << x.error();
+    auto program = x.launch({kProgram, "open"}, "", {{"MESA_GL_VERSION_OVERRIDE", "1.1"}});
+    ASSERT_TRUE(program);
+    auto box = x.wait_for_window_of_pid(program->pid(), kStartMs);
+    ASSERT_TRUE(box) << program->stderr_text();
+    EXPECT_NE(program->stderr_text().find("gives no OpenGL 2.1 context"), std::string::npos)
+        << program->stderr_text();
+    EXPECT_TRUE(program->running()) << "the box must wait for the player";
+    save(x.capture_window(*box), "no_opengl_box");
+    ASSERT_TRUE(x.focus(*box));
+    ASSERT_TRUE(x.tap_key("Return"));
+    auto status = program->wait_for_exit(kStartMs);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 2);  // platform::exit_status::no_display
+    EXPECT_EQ(program->stdout_text(), "");
+}
+
 TEST(Textures, MadeOnFirstDrawAndFreedWithTheirImage) {
     xtest::XServer x;
     ASSERT_TRUE(x.ok()) << x.error();

@@ -5,7 +5,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/x11/x11_internal.h"
 
 namespace {
@@ -67,6 +69,23 @@ TEST(VideoModeChoice, FirstMatchingRateElseFirstOfTheSizeElseNone) {
         EXPECT_EQ(choose_video_mode(c.modes.data(), static_cast<int>(c.modes.size()), 800, 600, 60),
                   c.expected);
     }
+}
+
+// Only lower bounds on time: a loaded machine may always sleep longer.
+TEST(MillisecondClock, CountsFromStartUpNeverBackAndSleepsToAbsoluteDeadlines) {
+    platform::start_process();  // the clock's origin
+    const int start = platform::millisecond_clock();
+    EXPECT_GE(start, 0);
+    EXPECT_LT(start, 1000);
+    int last = start;
+    for (int i = 0; i < 10000; ++i) {
+        const int now = platform::millisecond_clock();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+    const int deadline = platform::millisecond_clock() + 40;
+    platform::x11::sleep_until_ms(deadline);
+    EXPECT_GE(platform::millisecond_clock(), deadline);
 }
 
 }  // namespace

@@ -207,12 +207,16 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
                            : glfwCreateWindow(kDisplayWidth, kDisplayHeight, "", nullptr,
                                               nullptr);
     if (d.window == nullptr) {
-        fail("cannot make an OpenGL 2.1 window: " + glfw_reason(), exit_status::no_display);
+        fail("cannot open the game's display: this X server gives no OpenGL 2.1 context (" +
+                 glfw_reason() + ")",
+             exit_status::no_display);
     }
     glfwMakeContextCurrent(d.window);
     const char* why = nullptr;
     if (!start_renderer(&why)) {
-        fail(std::string("cannot draw with this OpenGL: ") + why, exit_status::no_display);
+        fail(std::string("cannot open the game's display: this OpenGL cannot draw offscreen (") +
+                 why + ")",
+             exit_status::no_display);
     }
     glfwGetFramebufferSize(d.window, &d.fb_width, &d.fb_height);
     if (full_screen) {
