@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "assets/assets.h"
 #include "flow_game.h"
@@ -196,11 +197,20 @@ protected:
             return shot.empty() ? -1 : life_icons(shot, false);
         };
         EXPECT_TRUE(xtest::wait_until([&] { return red_lives() == 5; }, kTimeoutMs));
-        // Two clockwise turns, in frames of their own: right.
-        x.tap_key("x");
-        pause_ms(200);
-        x.tap_key("x");
-        pause_ms(200);
+        // Two clockwise turns, each seen on the screen before the next: presses read in one
+        // frame would turn the tank only once.
+        const auto green_tank = [](const xtest::RgbImage& s) {
+            std::vector<Pixel> area;
+            for (int y = 260; y < 340; ++y) {
+                for (int x0 = 60; x0 < 140; ++x0) area.push_back(s.at(x0, y));
+            }
+            return area;
+        };
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto before = green_tank(game.wait_for_screen([](const auto&) { return true; }));
+            x.tap_key("x");
+            EXPECT_FALSE(game.wait_for_screen([&](const auto& s) { return green_tank(s) != before; }).empty());
+        }
 
         const TextPicture won = TextPicture{}
                                     .text("Game Over", 0, 0, kWhite)
