@@ -141,6 +141,18 @@ TEST_F(FlowGameTest, TheDialogEndsTheGameByCancelEscapeOrClose) {
     }
 }
 
+// Without an X server the dialog window cannot be made: the game says so and ends with a
+// status of its own instead of 0.
+TEST_F(FlowGameTest, NoDialogWindowEndsWithItsOwnStatus) {
+    auto game = x.launch({BRAKMOOR_GAME_PATH}, "", {{"DISPLAY", ""}});
+    ASSERT_NE(game, nullptr);
+    auto end = game->wait_for_exit(kTimeoutMs);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_TRUE(end->exited);
+    EXPECT_EQ(end->code, platform::exit_status::no_dialog);
+    EXPECT_NE(game->stderr_text().find("Unable to create window!"), std::string::npos) << game->stderr_text();
+}
+
 // A map that cannot be opened ends the game: the display closes, the message names the file
 // on stderr and in a box, and the status says what went wrong.
 TEST_F(FlowGameTest, AMissingMapEndsTheGameWithAMessage) {
