@@ -74,6 +74,43 @@ TEST_P(MatchArena, IsDrawnFromItsMapFile) {
 
 INSTANTIATE_TEST_SUITE_P(ShippedMaps, MatchArena, ::testing::Values(1, 2, 3));
 
+// Draws `path` as the match start places it: opaque pixels in their colour over black.
+int wrong_pixels(const char* path, int left, int top) {
+    const platform::ImageRef image = platform::load_image(path, -1);
+    if (!image) return -1;
+    int wrong = 0;
+    for (int v = 0; v < image->height; ++v) {
+        for (int u = 0; u < image->width; ++u) {
+            const auto* p = &image->frames[0][(static_cast<std::size_t>(v) * image->width + u) * 4];
+            const Rgb want = p[3] >= platform::kOpaqueAlpha ? Rgb{p[0], p[1], p[2]} : Rgb{};
+            wrong += headless::presented_pixel(left + u, top + v) != want;
+        }
+    }
+    return wrong;
+}
+
+// The first frame of a match: the green tank on the left and the red one on the right, both
+// facing up, five life icons each at the top, on an arena with nothing drawn.
+TEST_F(FlowTest, AMatchStartsWithBothTanksInPlace) {
+    WriteMap(1, std::string(768, '0'));
+    std::vector<int> wrong;
+    const auto watch = [&](int frame) {
+        if (frame != 2) return;
+        wrong.push_back(wrong_pixels("incbin::green.png", 75, 275));
+        wrong.push_back(wrong_pixels("incbin::red.png", 675, 275));
+        for (int i = 1; i <= 5; ++i) {
+            wrong.push_back(wrong_pixels("incbin::s_green.png", 18 * i + 25, 4));
+            wrong.push_back(wrong_pixels("incbin::s_red.png", 757 - 18 * i, 4));
+        }
+        // Nothing else: a sixth icon's place on each side is black.
+        wrong.push_back(headless::presented_pixel(18 * 6 + 25 + 1, 12) != Rgb{});
+        wrong.push_back(headless::presented_pixel(757 - 18 * 6 + 1, 12) != Rgb{});
+    };
+    EXPECT_EQ(Run({pressed("Windowed")}, Timeline{}.tap(0, key::digit1).tap(2, key::esc), watch),
+              platform::exit_status::ok);
+    EXPECT_EQ(wrong, std::vector<int>(14, 0));
+}
+
 // ---- Whole matches. The match arena is empty but for one solid block in the far corner:
 // a hit needs at least one solid block, and nothing else gets in the bullets' way. The green
 // tank turns to face right (two clockwise turns), the red one to face left; each shot is a
