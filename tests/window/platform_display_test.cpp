@@ -82,6 +82,18 @@ TEST_F(SceneWindow, StraightSceneMatchesHeadlessPixelForPixelAndStays) {
     EXPECT_EQ(stayed.differing, 0) << stayed.examples;
 }
 
+// Frames drawn over earlier ones, never cleared: every later image and text lies on top of
+// what the surface already holds.
+TEST_F(SceneWindow, FramesDrawnOverThePictureLandOnTopOfIt) {
+    start("layered");
+    ASSERT_TRUE(program->wait_for_stdout("steady", kStartMs));
+    const auto expected = headless_picture(scene::Kind::layered, scene::kFramesOver);
+    const xtest::RgbImage shot = x.capture_window(window);
+    save(shot, "layered_window");
+    const xtest::PictureDiff diff = xtest::compare_picture(shot, 0, 0, expected);
+    EXPECT_EQ(diff.differing, 0) << diff.examples;
+}
+
 TEST_F(SceneWindow, TurnedSceneDiffersFromHeadlessOnlyAtAFewEdgePixels) {
     start("turned");
     const auto expected = headless_picture(scene::Kind::turned);

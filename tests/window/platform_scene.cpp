@@ -118,11 +118,22 @@ void load_images() {
 }
 
 void draw(Kind kind) {
-    if (kind == Kind::straight) {
-        draw_straight(images());
-    } else {
+    if (kind == Kind::turned) {
         draw_turned(images());
+    } else {
+        draw_straight(images());
     }
+}
+
+void draw_over(Kind kind, int frame) {
+    if (kind != Kind::layered) return;
+    const Images& i = images();
+    platform::set_draw_rotation(90);
+    platform::draw_image(i.red, static_cast<float>(250 + 12 * frame), 420, 0);
+    platform::set_draw_rotation(0);
+    platform::set_draw_color(255, 255, 0);
+    platform::draw_text("frame " + std::to_string(frame), 600, 300);
+    platform::set_draw_color(255, 255, 255);
 }
 
 bool parse(const std::string& name, Kind* kind) {
@@ -130,6 +141,8 @@ bool parse(const std::string& name, Kind* kind) {
         *kind = Kind::straight;
     } else if (name == "turned") {
         *kind = Kind::turned;
+    } else if (name == "layered") {
+        *kind = Kind::layered;
     } else {
         return false;
     }

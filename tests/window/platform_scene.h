@@ -12,7 +12,13 @@ namespace scene {
 // must draw it identically.
 // Turned: tanks, bullets and the explosion at 45-degree headings, and images at
 // fractional positions; here the two backends may differ only along a few edge pixels.
-enum class Kind { straight, turned };
+// Layered: the straight scene, then 30 more frames drawn over it without clearing (as the
+// game-over screen draws), each adding a step of a tank's trail and a counter text over
+// the last one.
+enum class Kind { straight, turned, layered };
+
+// Frames drawn after the first one presented.
+constexpr int kFramesOver = 30;
 
 // Registers the game's images once; call after the display is open.
 void load_images();
@@ -20,7 +26,11 @@ void load_images();
 // Clears and draws the scene (without presenting it).
 void draw(Kind kind);
 
-// "straight" or "turned" to a Kind; false for any other name.
+// Draws frame `frame` (1..kFramesOver) over the last one, without clearing. Nothing for the
+// scenes that are drawn once.
+void draw_over(Kind kind, int frame);
+
+// "straight", "turned" or "layered" to a Kind; false for any other name.
 bool parse(const std::string& name, Kind* kind);
 
 }  // namespace scene

@@ -1,8 +1,9 @@
 // A small program on the real backend for the window and full-screen tests.
 //
-//   platform_scene_program scene straight|turned window|fullscreen
-//       draws the scene once, prints "presented retrace|timer", then keeps presenting
-//       without clearing (as the game-over screen does) and prints "steady" 30 frames on;
+//   platform_scene_program scene straight|turned|layered window|fullscreen
+//       draws the scene, prints "presented retrace|timer", then keeps presenting without
+//       clearing (as the game-over screen does), drawing over it for the layered scene,
+//       and prints "steady" once the last frame drawn over has been presented;
 //       Esc ends it through terminate_program, Enter by returning from main.
 //   platform_scene_program keys
 //       prints "hit <code> <count>" for every non-zero key_hit_count and "down <code>" /
@@ -43,8 +44,9 @@ int show_scene(scene::Kind kind, bool full_screen) {
     for (int frame = 1;; ++frame) {
         if (platform::key_hit_count(platform::key::escape) != 0) platform::terminate_program();
         if (platform::key_hit_count(13) != 0) return 0;
+        if (frame <= scene::kFramesOver) scene::draw_over(kind, frame);
         platform::present_frame(-1);
-        if (frame == 30) say("steady");
+        if (frame == scene::kFramesOver) say("steady");
     }
 }
 
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
         say("opened");
         return 0;
     }
-    std::fprintf(stderr, "usage: %s scene straight|turned window|fullscreen | keys | "
+    std::fprintf(stderr, "usage: %s scene straight|turned|layered window|fullscreen | keys | "
                          "textures | cwd | open\n", argv[0]);
     return 64;
 }

@@ -196,6 +196,9 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
     using namespace x11;
     close_display();
     start_glfw();
+    // Signals are noted from before the mode switch on, so none can end the game between
+    // the switch and the clean-up that undoes it.
+    watch_for_exit();
     DisplayState& d = display();
     d.last_error.clear();
     if (hz <= 0) hz = 60;
@@ -224,7 +227,6 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
                    (d.fb_height - kDisplayHeight) / 2);
     }
     glfwSwapInterval(0);
-    watch_for_exit();
     watch_connection();
     watch_keyboard(d.window);
 

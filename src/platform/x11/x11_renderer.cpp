@@ -432,6 +432,8 @@ void draw_image(const ImageRef& image, float x, float y, int frame) {
     x11::Renderer& r = x11::renderer();
     if (!r.running || !image || frame < 0 || frame >= image->frame_count()) return;
     const DrawState& state = draw_state();
+    // The pixel rule places nothing at a position or turn that is not a number.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(state.rotation)) return;
     const GLuint texture = x11::frame_texture(*image, frame);
     const float left = -image->handle_x * state.scale_x;
     const float top = -image->handle_y * state.scale_y;
@@ -445,8 +447,8 @@ void draw_image(const ImageRef& image, float x, float y, int frame) {
 
 void draw_text(const std::string& text, float x, float y) {
     x11::Renderer& r = x11::renderer();
-    if (!r.running) return;
     const float rotation = draw_state().rotation;
+    if (!r.running || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rotation)) return;
     constexpr float kAtlasWidth = 96.0f * kGlyphWidth;
     float pen = 0;
     for (const char ch : text) {
