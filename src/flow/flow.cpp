@@ -54,9 +54,9 @@ DialogChoice run_start_dialog() {
     const platform::Gadget window = platform::create_window(
         "Brakmoor", x, y, kDialogWidth, kDialogHeight, nullptr, platform::kWindowStyleTitled);
     if (!window) {
-        platform::notify("Unable to create window!", 0);
-        // Without the dialog there is nothing the player can do; the status tells a script
-        // that started us that the game never ran.
+        // Without the dialog there is nothing the player can do. The fatal path shows the
+        // message in its box (once) and on stderr, and the status tells a script that
+        // started us that the game never ran.
         platform::fail("Unable to create window!", platform::exit_status::no_dialog);
     }
 

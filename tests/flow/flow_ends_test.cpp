@@ -77,9 +77,8 @@ TEST_F(Ends, WindowedAndFullScreenOpenTheirDisplays) {
 TEST_F(Ends, ADialogWindowThatCannotBeMadeIsReportedAndEndsWithItsOwnStatus) {
     headless::fail_window_creation(true);
     EXPECT_EQ(Run({pressed("Windowed")}, Timeline{}), platform::exit_status::no_dialog);
-    const std::vector<std::string> notices = headless::notices();
-    ASSERT_FALSE(notices.empty());
-    EXPECT_EQ(notices.front(), "Unable to create window!");
+    // One box with the message, not two.
+    EXPECT_EQ(headless::notices(), std::vector<std::string>{"Unable to create window!"});
     EXPECT_EQ(headless::last_fatal_message(), "Unable to create window!");
     EXPECT_TRUE(headless::dialog_gadgets().empty());
     EXPECT_EQ(headless::frames_presented(), 0);
