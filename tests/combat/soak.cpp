@@ -3,7 +3,7 @@
 // always hold; at the end it prints what happened and how the heap and the textures moved.
 // Exits 1 on the first broken rule. Run by scripts/soak, not by ctest.
 //
-//   combat_soak [frames per map] [seed] [draw arena: 0 or 1]
+//   combat_soak [frames per map] [seed] [draw arena: 0 or 1] [maps, e.g. 13; default 123]
 //
 // The arena's own drawing (768 software-drawn cells a frame) is off unless asked for: it is
 // no part of combat and takes most of the time.
@@ -177,11 +177,15 @@ int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::atol(argv[1]) : 216000;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 1;
     const bool draw_arena = argc > 3 && std::atoi(argv[3]) != 0;
+    const std::string maps = argc > 4 ? argv[4] : "123";
     platform::headless::reset();
     register_embedded_images();
     platform::open_display(800, 600, 0, 60, 0);
     Totals totals;
-    for (int map = 1; map <= 3; ++map) SoakMap(map, frames, seed + static_cast<unsigned>(map), draw_arena, totals);
+    for (int map = 1; map <= 3; ++map) {
+        if (maps.find(static_cast<char>('0' + map)) == std::string::npos) continue;
+        SoakMap(map, frames, seed + static_cast<unsigned>(map), draw_arena, totals);
+    }
     std::printf("all maps: %ld matches, %ld shots, %ld hits, simulated clock %d ms\n", totals.matches,
                 totals.shots, totals.hits, platform::millisecond_clock());
     return 0;
