@@ -51,10 +51,10 @@ TEST_F(HeadlessDisplay, TextIsDrawnInTheColourInForceAndSkipsCodesOutsideTheFont
             const bool in_a = a[row] & (0x80 >> col);
             const bool in_b = b[row] & (0x80 >> col);
             expected += in_a + in_b;
-            EXPECT_EQ(hl::presented_pixel(col, 10 + row),
-                      in_a ? hl::Rgb{0, 255, 0} : hl::Rgb{0, 0, 0});
-            EXPECT_EQ(hl::presented_pixel(8 + col, 10 + row),
-                      in_b ? hl::Rgb{0, 255, 0} : hl::Rgb{0, 0, 0});
+            const hl::Rgb green{0, 255, 0};
+            const hl::Rgb black{0, 0, 0};
+            EXPECT_EQ(hl::presented_pixel(col, 10 + row), in_a ? green : black);
+            EXPECT_EQ(hl::presented_pixel(8 + col, 10 + row), in_b ? green : black);
         }
     }
     EXPECT_EQ(lit_pixels(), expected);
