@@ -114,8 +114,9 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
         green_hands.Press(rng, *green);
         red_hands.Press(rng, *red);
         const Snapshot g0(*green), r0(*red);
-        const TBullet* g_shot = green->bullet.get();
-        const TBullet* r_shot = red->bullet.get();
+        // Held, so that a new bullet cannot take the address of the one dropped this frame.
+        TBulletRef g_shot = green->bullet;
+        TBulletRef r_shot = red->bullet;
         if (!green->exploding) green->Update(*arena, *red);
         if (!red->exploding) red->Update(*arena, *green);
 
@@ -137,8 +138,10 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
                        map, frame);
             }
         }
-        if (green->bullet && green->bullet.get() != g_shot) ++totals.shots;
-        if (red->bullet && red->bullet.get() != r_shot) ++totals.shots;
+        if (green->bullet && green->bullet != g_shot) ++totals.shots;
+        if (red->bullet && red->bullet != r_shot) ++totals.shots;
+        g_shot.reset();
+        r_shot.reset();
 
         if (green->lives == 0 || red->lives == 0) {
             platform::flush_keyboard();
