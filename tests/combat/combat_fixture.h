@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "arena/arena.h"
 #include "assets/assets.h"
@@ -36,6 +37,34 @@ inline TArenaRef MakeArena(std::initializer_list<TBlock> blocks) {
     arena->solid_index.Build(arena->blocks);
     return arena;
 }
+
+// An arena holding the blocks of a list built by the test, such as a whole column or row.
+inline TArenaRef ArenaOf(const std::vector<TBlock>& blocks) {
+    auto arena = MakeArena({});
+    arena->blocks = blocks;
+    arena->solid_index.Build(arena->blocks);
+    return arena;
+}
+
+// A wall of solid blocks across the display: the column at x, the row at y.
+inline std::vector<TBlock> Column(int x) {
+    std::vector<TBlock> blocks;
+    for (int y = 0; y < 600; y += 25) blocks.push_back({x, y, 0});
+    return blocks;
+}
+
+inline std::vector<TBlock> Row(int y) {
+    std::vector<TBlock> blocks;
+    for (int x = 0; x < 800; x += 25) blocks.push_back({x, y, 0});
+    return blocks;
+}
+
+// A position, to compare a tank's or a bullet's two coordinates in one check.
+struct Pos {
+    int x;
+    int y;
+    bool operator==(const Pos&) const = default;
+};
 
 inline TTankRef MakeGreen(int x, int y) {
     return TTank::Create(x, y, kGreenTank, kGreenIcon, kGreenBullet, 1);

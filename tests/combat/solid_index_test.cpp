@@ -55,12 +55,6 @@ std::vector<TBlock> RandomMap(Rng& rng, int cells, int solid_percent) {
     return blocks;
 }
 
-struct Pos {
-    int x;
-    int y;
-    bool operator==(const Pos&) const = default;
-};
-
 struct World {
     TArenaRef arena;
     TTankRef tank;

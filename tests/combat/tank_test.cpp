@@ -8,31 +8,6 @@
 namespace combat_test {
 namespace {
 
-struct Pos {
-    int x;
-    int y;
-    bool operator==(const Pos&) const = default;
-};
-
-std::vector<TBlock> Column(int x) {
-    std::vector<TBlock> blocks;
-    for (int y = 0; y < 600; y += 25) blocks.push_back({x, y, 0});
-    return blocks;
-}
-
-std::vector<TBlock> Row(int y) {
-    std::vector<TBlock> blocks;
-    for (int x = 0; x < 800; x += 25) blocks.push_back({x, y, 0});
-    return blocks;
-}
-
-TArenaRef ArenaOf(const std::vector<TBlock>& blocks) {
-    auto arena = MakeArena({});
-    arena->blocks = blocks;
-    arena->solid_index.Build(arena->blocks);
-    return arena;
-}
-
 bool MeetsAny(const TTank& tank, int x, int y, const TArena& arena) {
     for (const TBlock& b : arena.blocks) {
         if (TankMeets(tank, x, y, arena, b)) return true;
