@@ -1,6 +1,6 @@
-// libFuzzer target: any bytes as a map file, read the way the arena reads one: a file
-// stream, then read_text_line until stream_at_end. Every byte but LF, CR and
-// NUL must become one cell, in order, and the reading must end.
+// libFuzzer target: any bytes as a map file, read by the streams the arena reads through
+// and then by the arena itself. Every byte but LF, CR and NUL must become one cell, in
+// order, at its place in the grid, and the reading must end.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "arena/arena.h"
 #include "platform/files.h"
 
 namespace {
@@ -46,5 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++k;
     }
     if (k != cells.size()) std::abort();
+
+    TArena arena;
+    if (!arena.Load("/proc/self/fd/" + std::to_string(fd))) std::abort();
+    if (arena.blocks.size() != cells.size()) std::abort();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const TBlock& b = arena.blocks[i];
+        const std::size_t column = i % 32;
+        const std::size_t row = i / 32;
+        if (b.x != static_cast<int>(column * 25) || b.y != static_cast<long long>(row) * 25 ||
+            b.frame != TArena::FrameFor(static_cast<unsigned char>(cells[i]))) {
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -16,6 +16,10 @@ int band_of(int y) {
 
 }  // namespace
 
+bool SolidIndex::BuiltFrom(const std::vector<TBlock>& blocks) const {
+    return built_ && source_ == blocks.data() && source_size_ == blocks.size();
+}
+
 void SolidIndex::Build(const std::vector<TBlock>& blocks) {
     entries_.clear();
     bands_.clear();

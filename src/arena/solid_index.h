@@ -20,9 +20,8 @@ public:
     // True when the index was built from this very list at its present length. The arena
     // never changes its blocks during a match; a list filled by hand (a test's arena) is
     // caught here and the caller builds again.
-    bool BuiltFrom(const std::vector<TBlock>& blocks) const {
-        return built_ && source_ == blocks.data() && source_size_ == blocks.size();
-    }
+    // Defined out of line: TBlock is only declared here.
+    bool BuiltFrom(const std::vector<TBlock>& blocks) const;
 
     // Number of solid blocks, and the list index of the first one (meaningless when none).
     int solid_count() const { return solid_count_; }
