@@ -78,29 +78,6 @@ protected:
         ASSERT_EQ(x.current_mode().width, 1024);
     }
 
-    bool mode_is(int width, int height, int timeout_ms = kTimeoutMs) {
-        return xtest::wait_until(
-            [&] {
-                const xtest::ScreenMode m = x.current_mode();
-                return m.width == width && m.height == height;
-            },
-            timeout_ms);
-    }
-
-    // Starts the game with "Full Screen" and waits for the arena choice in 800x600.
-    void start_full_screen(Game& game) {
-        ASSERT_TRUE(game.started());
-        auto dialog = game.dialog();
-        ASSERT_TRUE(dialog.has_value()) << game.process().stderr_text();
-        ASSERT_TRUE(game.click(*dialog, "Full Screen"));
-        ASSERT_TRUE(game.display(*dialog).has_value()) << game.process().stderr_text();
-        ASSERT_TRUE(mode_is(800, 600)) << "the video mode was not switched";
-        const TextPicture choose = choose_map_screen();
-        ASSERT_FALSE(game.wait_for_screen([&](const auto& s) { return choose.differences(s, 800, 600) == 0; })
-                         .empty())
-            << "no arena choice";
-    }
-
     xtest::XServer x{{.kind = xtest::ServerKind::xorg_dummy}};
     GameCopy copy{BRAKMOOR_GAME_PATH};
 };
@@ -112,12 +89,12 @@ class KilledGameTest : public ModeGuardTest, public ::testing::WithParamInterfac
 TEST_P(KilledGameTest, TheModeComesBackWithinOneSecond) {
     const int signal_number = GetParam();
     Game game(x, copy.executable(), "");
-    start_full_screen(game);
+    ASSERT_TRUE(game.start_full_screen());
     EXPECT_NE(watcher_of(copy.executable(), game.process().pid()), -1) << "no watcher";
 
     const Clock::time_point start = Clock::now();
     ASSERT_EQ(kill(game.process().pid(), signal_number), 0);
-    const bool back = mode_is(1024, 768, 10000);
+    const bool back = wait_for_mode(x, 1024, 768, 10000);
     const long long took = ms_since(start);
     EXPECT_TRUE(back) << "still " << x.current_mode().width << "x" << x.current_mode().height;
     EXPECT_LE(took, kModeBackMs);
@@ -139,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, KilledGameTest, ::testing::Values(SIGKILL, SIG
 // killed game's window and grabs alive for as long as the watcher waits.
 TEST_F(ModeGuardTest, TheWatcherHoldsOnlyItsPipe) {
     Game game(x, copy.executable(), "");
-    start_full_screen(game);
+    ASSERT_TRUE(game.start_full_screen());
     const int watcher = watcher_of(copy.executable(), game.process().pid());
     ASSERT_NE(watcher, -1);
 
@@ -159,7 +136,7 @@ TEST_F(ModeGuardTest, TheWatcherHoldsOnlyItsPipe) {
 // still be there to put the mode back when the game has gone.
 TEST_F(ModeGuardTest, TheWatcherOutlivesTheTerminalsSignals) {
     Game game(x, copy.executable(), "");
-    start_full_screen(game);
+    ASSERT_TRUE(game.start_full_screen());
     const int watcher = watcher_of(copy.executable(), game.process().pid());
     ASSERT_NE(watcher, -1);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP}) {
@@ -171,7 +148,7 @@ TEST_F(ModeGuardTest, TheWatcherOutlivesTheTerminalsSignals) {
     EXPECT_EQ(state, "S") << "the watcher is not waiting";
 
     ASSERT_EQ(kill(game.process().pid(), SIGKILL), 0);
-    EXPECT_TRUE(mode_is(1024, 768, kModeBackMs * 5));
+    EXPECT_TRUE(wait_for_mode(x, 1024, 768, kModeBackMs * 5));
     EXPECT_TRUE(none_left(copy.executable()));
 }
 
@@ -179,10 +156,10 @@ TEST_F(ModeGuardTest, TheWatcherOutlivesTheTerminalsSignals) {
 // without a word, and the status stays the game's.
 TEST_F(ModeGuardTest, ANormalEndIsUnchanged) {
     Game game(x, copy.executable(), "");
-    start_full_screen(game);
+    ASSERT_TRUE(game.start_full_screen());
     ASSERT_TRUE(x.tap_key("Escape"));
     EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
-    EXPECT_TRUE(mode_is(1024, 768));
+    EXPECT_TRUE(wait_for_mode(x, 1024, 768));
     EXPECT_TRUE(none_left(copy.executable()));
     EXPECT_EQ(game.process().stderr_text(), "");
 }
@@ -200,7 +177,7 @@ TEST_F(ModeGuardTest, AWindowStartsNoWatcher) {
 // and message, and the watcher leaves quietly.
 TEST_F(ModeGuardTest, ALostServerEndsGameAndWatcher) {
     Game game(x, copy.executable(), "");
-    start_full_screen(game);
+    ASSERT_TRUE(game.start_full_screen());
     ASSERT_NE(watcher_of(copy.executable(), game.process().pid()), -1);
     const std::string display = x.display_name();
     x.kill_server();

@@ -72,6 +72,16 @@ inline TextPicture choose_map_screen() {
     return TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
 }
 
+// Waits for the screen of `x` to be in the given video mode.
+inline bool wait_for_mode(xtest::XServer& x, int width, int height, int timeout_ms = kTimeoutMs) {
+    return xtest::wait_until(
+        [&] {
+            const xtest::ScreenMode m = x.current_mode();
+            return m.width == width && m.height == height;
+        },
+        timeout_ms);
+}
+
 // Life icons of one side: each icon's outer track column is opaque top to bottom, and the
 // ground under the icons is plain black in the test arenas.
 inline int life_icons(const xtest::RgbImage& shot, bool left) {
@@ -161,15 +171,38 @@ public:
 
     // Gets through the dialog with "Windowed" and waits for the arena-choice screen.
     ::testing::AssertionResult start_windowed() {
-        if (!started()) return ::testing::AssertionFailure() << "the game did not start";
-        auto d = dialog();
-        if (!d) return ::testing::AssertionFailure() << "no dialog; " << process_->stderr_text();
-        if (!click(*d, "Windowed")) return ::testing::AssertionFailure() << "cannot click";
-        if (!display(*d)) return ::testing::AssertionFailure() << "no display; " << process_->stderr_text();
-        const TextPicture choose = choose_map_screen();
-        if (wait_for_screen([&](const auto& shot) { return choose.differences(shot, 800, 600) == 0; }).empty()) {
-            return ::testing::AssertionFailure() << "no arena choice";
-        }
+        if (auto opened = through_dialog("Windowed"); !opened) return opened;
+        return arena_choice_shown();
+    }
+
+    // Gets through the dialog with "Full Screen" and waits for the arena choice in 800x600.
+    ::testing::AssertionResult start_full_screen() {
+        if (auto opened = through_dialog("Full Screen"); !opened) return opened;
+        if (!wait_for_mode(x_, 800, 600)) return ::testing::AssertionFailure() << "the video mode was not switched";
+        return arena_choice_shown();
+    }
+
+    // Waits for the message box of a fatal error: the game's one viewable window narrower
+    // than the display.
+    std::optional<xtest::WindowId> message_box() {
+        std::optional<xtest::WindowId> box;
+        xtest::wait_until(
+            [&] {
+                for (const xtest::WindowId w : x_.windows_of_pid(process_->pid())) {
+                    auto g = x_.geometry(w);
+                    if (g && g->viewable && g->width < 800) box = w;
+                }
+                return box.has_value();
+            },
+            kTimeoutMs);
+        return box;
+    }
+
+    // Clicks the box's button, which sits in its lower right corner.
+    ::testing::AssertionResult close_message_box(xtest::WindowId box) {
+        auto g = x_.geometry(box);
+        if (!g) return ::testing::AssertionFailure() << "the box has gone";
+        if (!x_.click_in(box, g->width - 50, g->height - 24)) return ::testing::AssertionFailure() << "cannot click";
         return ::testing::AssertionSuccess();
     }
 
@@ -184,6 +217,24 @@ public:
     }
 
 private:
+    // Waits for the dialog, clicks `button` and waits for the display window.
+    ::testing::AssertionResult through_dialog(const std::string& button) {
+        if (!started()) return ::testing::AssertionFailure() << "the game did not start";
+        auto d = dialog();
+        if (!d) return ::testing::AssertionFailure() << "no dialog; " << process_->stderr_text();
+        if (!click(*d, button)) return ::testing::AssertionFailure() << "cannot click";
+        if (!display(*d)) return ::testing::AssertionFailure() << "no display; " << process_->stderr_text();
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult arena_choice_shown() {
+        const TextPicture choose = choose_map_screen();
+        if (wait_for_screen([&](const auto& shot) { return choose.differences(shot, 800, 600) == 0; }).empty()) {
+            return ::testing::AssertionFailure() << "no arena choice";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     xtest::XServer& x_;
     std::unique_ptr<xtest::Process> process_;
     std::optional<xtest::WindowId> display_;

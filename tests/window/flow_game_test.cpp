@@ -162,17 +162,8 @@ TEST_F(FlowGameTest, AMissingMapEndsTheGameWithAMessage) {
     ASSERT_TRUE(game.start_windowed());
     ASSERT_TRUE(x.tap_key("2"));
 
-    std::optional<xtest::WindowId> box;
-    ASSERT_TRUE(xtest::wait_until(
-        [&] {
-            for (const xtest::WindowId w : x.windows_of_pid(game.process().pid())) {
-                auto g = x.geometry(w);
-                if (g && g->viewable && g->width < 800) box = w;
-            }
-            return box.has_value();
-        },
-        kTimeoutMs))
-        << game.process().stderr_text();
+    const std::optional<xtest::WindowId> box = game.message_box();
+    ASSERT_TRUE(box.has_value()) << game.process().stderr_text();
     const std::string err = game.process().stderr_text();
     EXPECT_NE(err.find(copy.dir() + "/map2.txt"), std::string::npos) << err;
     EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
@@ -183,9 +174,7 @@ TEST_F(FlowGameTest, AMissingMapEndsTheGameWithAMessage) {
             EXPECT_LT(g->width, 800);
         }
     }
-    auto g = x.geometry(*box);
-    ASSERT_TRUE(g.has_value());
-    ASSERT_TRUE(x.click_in(*box, g->width - 50, g->height - 24));
+    ASSERT_TRUE(game.close_message_box(*box));
     EXPECT_TRUE(game.ends_with(platform::exit_status::map_unreadable));
 }
 
