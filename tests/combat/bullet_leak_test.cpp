@@ -1,26 +1,12 @@
 // A long session leaks nothing: every shot loads its own image, and dropping the bullet
 // must free that image and the texture made when it was drawn.
-#include <malloc.h>
-
 #include <cstddef>
 
 #include "combat_fixture.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own allocator keeps the count (GCC ships no header that declares it).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "heap_in_use.h"
 
 namespace combat_test {
 namespace {
-
-std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 TEST_F(CombatTest, TenThousandShotsLeaveMemoryAndTexturesWhereTheyWere) {
     const auto arena = MakeArena({{0, 0, 0}, {775, 575, 0}});

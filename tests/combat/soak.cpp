@@ -7,8 +7,6 @@
 //
 // The arena's own drawing (768 software-drawn cells a frame) is off unless asked for: it is
 // no part of combat and takes most of the time.
-#include <malloc.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -22,21 +20,9 @@
 #include "platform/display.h"
 #include "platform/headless_control.h"
 #include "platform/keyboard.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's own allocator keeps the count (GCC ships no header that declares it).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "heap_in_use.h"
 
 namespace {
-
-std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 [[noreturn]] void Broken(const std::string& what, int map, long frame) {
     std::fprintf(stderr, "map %d frame %ld: %s\n", map, frame, what.c_str());
