@@ -150,6 +150,19 @@ std::vector<int>& Scratch() {
     return candidates;
 }
 
+// One block's two probes, a step ahead along each axis: each that meets it turns that
+// axis round, the second probe already seeing the first one's turn.
+void BounceOffBlock(TBullet& bullet, const TArena& arena, const TBlock& block) {
+    if (platform::images_overlap(bullet.image, bullet.x + bullet.dx, bullet.y, 0,
+                                 arena.block_image, block.x, block.y, block.frame)) {
+        bullet.dx = -bullet.dx;
+    }
+    if (platform::images_overlap(bullet.image, bullet.x, bullet.y + bullet.dy, 0,
+                                 arena.block_image, block.x, block.y, block.frame)) {
+        bullet.dy = -bullet.dy;
+    }
+}
+
 }  // namespace
 
 void set_block_walk(BlockWalk walk) { g_walk = walk; }
@@ -242,14 +255,7 @@ bool WalkSolidBlocksIndexed(TTank& tank, TArena& arena, TTank& enemy) {
 void BounceOffSolidBlocksPlain(TBullet& bullet, const TArena& arena) {
     for (const TBlock& block : arena.blocks) {
         if (block.frame != TArena::kSolidFrame) continue;
-        if (platform::images_overlap(bullet.image, bullet.x + bullet.dx, bullet.y, 0,
-                                     arena.block_image, block.x, block.y, block.frame)) {
-            bullet.dx = -bullet.dx;
-        }
-        if (platform::images_overlap(bullet.image, bullet.x, bullet.y + bullet.dy, 0,
-                                     arena.block_image, block.x, block.y, block.frame)) {
-            bullet.dy = -bullet.dy;
-        }
+        BounceOffBlock(bullet, arena, block);
     }
 }
 
@@ -273,17 +279,7 @@ void BounceOffSolidBlocksIndexed(TBullet& bullet, TArena& arena) {
                            std::abs(bullet.dx), std::abs(bullet.dy));
     std::vector<int>& near = Scratch();
     SolidBlocksNear(index, block_reach, probe, near);
-    for (const int i : near) {
-        const TBlock& block = arena.blocks[i];
-        if (platform::images_overlap(bullet.image, bullet.x + bullet.dx, bullet.y, 0,
-                                     arena.block_image, block.x, block.y, block.frame)) {
-            bullet.dx = -bullet.dx;
-        }
-        if (platform::images_overlap(bullet.image, bullet.x, bullet.y + bullet.dy, 0,
-                                     arena.block_image, block.x, block.y, block.frame)) {
-            bullet.dy = -bullet.dy;
-        }
-    }
+    for (const int i : near) BounceOffBlock(bullet, arena, arena.blocks[i]);
 }
 
 }  // namespace combat
