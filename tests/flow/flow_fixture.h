@@ -13,10 +13,10 @@
 
 #include "arena/scratch_dir.h"
 #include "flow/flow.h"
-#include "platform/common/font.h"
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/headless_control.h"
+#include "support/text_pixels.h"
 
 namespace flowtest {
 
@@ -73,17 +73,7 @@ public:
 
     // Paints text as the built-in font sets it: set glyph pixels in `colour`, the rest kept.
     void text(const std::string& s, int x, int y, Rgb colour) {
-        int pen = x;
-        for (const char c : s) {
-            const std::uint8_t* rows = platform::glyph_rows(static_cast<unsigned char>(c));
-            if (!rows) continue;
-            for (int row = 0; row < platform::kGlyphHeight; ++row) {
-                for (int col = 0; col < platform::kGlyphWidth; ++col) {
-                    if (rows[row] & (0x80 >> col)) set(pen + col, y + row, colour);
-                }
-            }
-            pen += platform::kGlyphWidth;
-        }
+        textpixels::for_each_pixel(s, x, y, [&](int px, int py) { set(px, py, colour); });
     }
     void set(int x, int y, Rgb colour) {
         if (x >= 0 && y >= 0 && x < 800 && y < 600) pixels_[static_cast<std::size_t>(y) * 800 + x] = colour;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/font.h"
+#include "text_pixels.h"
 #include "xserver.h"
 
 namespace flowgame {
@@ -36,17 +36,7 @@ inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::millisec
 class TextPicture {
 public:
     TextPicture& text(const std::string& s, int x, int y, Pixel colour) {
-        int pen = x;
-        for (const char c : s) {
-            const std::uint8_t* rows = platform::glyph_rows(static_cast<unsigned char>(c));
-            if (!rows) continue;
-            for (int row = 0; row < platform::kGlyphHeight; ++row) {
-                for (int col = 0; col < platform::kGlyphWidth; ++col) {
-                    if (rows[row] & (0x80 >> col)) set(pen + col, y + row, colour);
-                }
-            }
-            pen += platform::kGlyphWidth;
-        }
+        textpixels::for_each_pixel(s, x, y, [&](int px, int py) { set(px, py, colour); });
         return *this;
     }
     // Pixels of `shot` inside [0, width) x [0, height) that differ from the picture.
