@@ -1,12 +1,20 @@
-# Shared by scripts/play, scripts/test, scripts/bench and scripts/fuzz: installs the Debian
-# packages the project needs when they are missing. Sourced, not run.
+# Shared by the scripts that build: installs the Debian packages the project needs when they
+# are missing. Sourced, not run. The list is proved by scripts/fresh-check, which runs
+# scripts/test and scripts/play in a minimal Debian root that has nothing else.
 
 BRAKMOOR_PACKAGES=(
+  # building the game
   build-essential cmake pkg-config
   libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxtst-dev libxrandr-dev
-  libgl1-mesa-dri
+  # FLTK's CMake files name the fluid program; without it configuring stops
+  fluid
+  # software OpenGL, and the dialog's font
+  libgl1-mesa-dri fonts-dejavu-core
+  # tests, benchmarks and fuzzing
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  fonts-dejavu-core xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils imagemagick
+  xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils imagemagick
+  # scripts/soak reports time and peak memory with GNU time
+  time
 )
 
 brakmoor_install_packages() {
@@ -18,7 +26,7 @@ brakmoor_install_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages. Install them with:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   echo "Installing: ${missing[*]}"
