@@ -72,7 +72,8 @@ TEST_P(MatchArena, IsDrawnFromItsMapFile) {
     EXPECT_EQ(cells_wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedMaps, MatchArena, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(ShippedMaps, MatchArena, ::testing::Values(1, 2, 3),
+                         [](const auto& map) { return "Map" + std::to_string(map.param); });
 
 // Draws `path` as the match start places it: opaque pixels in their colour over black.
 int wrong_pixels(const char* path, int left, int top) {
