@@ -2,8 +2,10 @@
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
+#include <X11/Xresource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -72,7 +74,7 @@ void sleep_ms(long ms) {
 // Full screen belongs to the game: keys and pointer stay with its window and the pointer
 // rests in the middle of the picture. The window may take a moment to become viewable,
 // and a grab of a window not yet viewable fails, so the grab is tried for a while.
-void grab_input(GLFWwindow* window, int picture_left, int picture_top) {
+void grab_input(GLFWwindow* window, int centre_x, int centre_y) {
     ::Display* x = glfwGetX11Display();
     const ::Window w = glfwGetX11Window(window);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -89,8 +91,7 @@ void grab_input(GLFWwindow* window, int picture_left, int picture_top) {
         }
         sleep_ms(10);
     }
-    XWarpPointer(x, None, w, 0, 0, 0, 0, picture_left + kDisplayWidth / 2,
-                 picture_top + kDisplayHeight / 2);
+    XWarpPointer(x, None, w, 0, 0, 0, 0, centre_x, centre_y);
     XFlush(x);
 }
 
@@ -98,12 +99,37 @@ void hint_window() {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    // The player may resize or maximise the window; the picture follows (place_picture).
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     // Without a window manager a focus change would otherwise iconify a full-screen window.
     glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
     // The picture lives in the offscreen surface; the window needs colour only.
     glfwWindowHint(GLFW_DEPTH_BITS, 0);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
+}
+
+// The window opens at 800x600 times the desktop's whole-number scale, as far as it fits
+// the screen's work area (the whole screen when no window manager says otherwise).
+GLFWwindow* create_window() {
+    int area_width = 0, area_height = 0;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor(); monitor != nullptr) {
+        int x = 0, y = 0;
+        glfwGetMonitorWorkarea(monitor, &x, &y, &area_width, &area_height);
+    } else {
+        ::Display* x = glfwGetX11Display();
+        area_width = DisplayWidth(x, DefaultScreen(x));
+        area_height = DisplayHeight(x, DefaultScreen(x));
+    }
+    const int scale = opening_scale(resource_dpi(XResourceManagerString(glfwGetX11Display())),
+                                    area_width, area_height);
+    return glfwCreateWindow(kDisplayWidth * scale, kDisplayHeight * scale, "", nullptr, nullptr);
+}
+
+// The window's framebuffer changed size (the player resized it, or the server's mode is
+// not the one asked for): the next present places the picture for the new size.
+void note_framebuffer_size(GLFWwindow*, int width, int height) {
+    display().fb_width = width;
+    display().fb_height = height;
 }
 
 GLFWwindow* create_full_screen(int hz) {
@@ -118,7 +144,8 @@ GLFWwindow* create_full_screen(int hz) {
     // GLFW switches to the mode closest to what is asked; asking for exactly the chosen
     // mode's size, depth and rate makes the closest one that mode. A screen without any
     // 800x600 mode keeps its current mode, covered by one undecorated window with the
-    // picture in its middle.
+    // picture scaled into it. (Should the server refuse the switch, GLFW sizes the window
+    // to the mode the screen kept, and the picture is scaled into that the same way.)
     const GLFWvidmode* mode = chosen >= 0 ? &modes[chosen] : glfwGetVideoMode(monitor);
     if (mode == nullptr) return nullptr;
     glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
@@ -169,6 +196,30 @@ int choose_video_mode(const GLFWvidmode* modes, int count, int width, int height
     return any_rate;
 }
 
+double resource_dpi(const char* resources) {
+    if (resources == nullptr) return 0;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (database == nullptr) return 0;
+    double dpi = 0;
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True &&
+        value.addr != nullptr) {
+        char* end = nullptr;
+        const double parsed = std::strtod(value.addr, &end);
+        if (end != value.addr && parsed > 0 && parsed < 1e6) dpi = parsed;
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+int opening_scale(double dpi, int area_width, int area_height) {
+    const int wanted = dpi >= 192 ? 2 : 1;
+    const int fits = std::min(area_width / kDisplayWidth, area_height / kDisplayHeight);
+    return std::max(1, std::min(wanted, fits));
+}
+
 void close_display() {
     DisplayState& d = display();
     if (d.window != nullptr) {
@@ -206,9 +257,7 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
     hint_window();
     const bool full_screen = depth != 0;
     if (full_screen) guard_video_modes();
-    d.window = full_screen ? create_full_screen(hz)
-                           : glfwCreateWindow(kDisplayWidth, kDisplayHeight, "", nullptr,
-                                              nullptr);
+    d.window = full_screen ? create_full_screen(hz) : create_window();
     if (d.window == nullptr) {
         fail("cannot open the game's display: this X server gives no OpenGL 2.1 context (" +
                  glfw_reason() + ")",
@@ -222,9 +271,11 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
              exit_status::no_display);
     }
     glfwGetFramebufferSize(d.window, &d.fb_width, &d.fb_height);
+    glfwSetFramebufferSizeCallback(d.window, note_framebuffer_size);
     if (full_screen) {
-        grab_input(d.window, (d.fb_width - kDisplayWidth) / 2,
-                   (d.fb_height - kDisplayHeight) / 2);
+        const PicturePlacement picture = place_picture(d.fb_width, d.fb_height);
+        grab_input(d.window, picture.left + picture.width / 2,
+                   picture.top + picture.height / 2);
     }
     glfwSwapInterval(0);
     watch_connection();

@@ -40,6 +40,14 @@ void close_display();
 // already whole hertz.
 int choose_video_mode(const GLFWvidmode* modes, int count, int width, int height, int hz);
 
+// Xft.dpi from an X resource string (the root window's RESOURCE_MANAGER, as xrdb sets
+// it); 0 when the string is null, names no Xft.dpi or gives no positive number.
+double resource_dpi(const char* resources);
+// The whole-number scale a window opens at: 2 on a high-DPI desktop (Xft.dpi of 192 or
+// more, the usual setting for 200%), else 1; never more than fits an area of
+// area_width x area_height (the screen's work area) and never less than 1.
+int opening_scale(double dpi, int area_width, int area_height);
+
 // ---- keyboard (x11_keyboard.cpp) ----
 
 // The game's key code for a GLFW key token, or -1 for keys the game has no code for.
@@ -54,8 +62,18 @@ void watch_keyboard(GLFWwindow* window);
 bool start_renderer(const char** why);
 // Forgets every GL object; the context is about to go (or has gone).
 void stop_renderer();
+// Where the 800x600 picture lands in a window's framebuffer, in pixels from its top-left.
+struct PicturePlacement {
+    int left = 0, top = 0;
+    int width = 0, height = 0;
+    bool sharp = true;  // a whole-number scale, sampled without filtering
+};
+// The largest picture that fits a framebuffer of fb_width x fb_height with the 4:3 shape
+// kept, centred: a whole multiple of 800x600 (every game pixel an exact k x k square)
+// wherever 800x600 fits, else scaled down as far as needed and filtered.
+PicturePlacement place_picture(int fb_width, int fb_height);
 // Draws the queued quads into the surface, then copies the surface into the window's
-// back buffer, centred in a window of fb_width x fb_height with black around it.
+// back buffer as place_picture has it, black around it.
 void render_to_window(int fb_width, int fb_height);
 // Drops queued quads and fills the surface with black.
 void clear_surface();

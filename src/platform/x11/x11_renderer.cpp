@@ -3,8 +3,8 @@
 //
 // The surface is a framebuffer object, not the window's back buffer: its picture then
 // stays from one frame to the next on every driver (the game-over screen never clears),
-// and a full-screen window larger than 800x600 gets the picture centred by the same copy
-// that presents it.
+// and a window of any size gets the picture scaled and centred by the same copy that
+// presents it.
 //
 // Quads are drawn fully opaque where the sampled alpha reaches 0.5 and not at all
 // elsewhere, so a later quad simply replaces an earlier one where both draw. That lets a
@@ -17,6 +17,7 @@
 #include <GLFW/glfw3.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -379,29 +380,55 @@ void clear_surface() {
     clear_depth();
 }
 
+PicturePlacement place_picture(int fb_width, int fb_height) {
+    PicturePlacement p;
+    const int scale = std::min(fb_width / kDisplayWidth, fb_height / kDisplayHeight);
+    if (scale >= 1) {
+        p.width = kDisplayWidth * scale;
+        p.height = kDisplayHeight * scale;
+    } else if (fb_width * kDisplayHeight <= fb_height * kDisplayWidth) {
+        // Narrower than 4:3: the width decides. Sizes round to the nearest pixel.
+        p.width = fb_width;
+        p.height = (fb_width * kDisplayHeight + kDisplayWidth / 2) / kDisplayWidth;
+        p.sharp = false;
+    } else {
+        p.height = fb_height;
+        p.width = (fb_height * kDisplayWidth + kDisplayHeight / 2) / kDisplayHeight;
+        p.sharp = false;
+    }
+    p.width = std::max(p.width, 1);
+    p.height = std::max(p.height, 1);
+    p.left = (fb_width - p.width) / 2;
+    p.top = (fb_height - p.height) / 2;
+    return p;
+}
+
 void render_to_window(int fb_width, int fb_height) {
     Renderer& r = renderer();
     if (!r.running) return;
     flush();
     r.fb.bind_framebuffer(GL_FRAMEBUFFER, 0);
-    const int left = (fb_width - kDisplayWidth) / 2;
-    const int top = (fb_height - kDisplayHeight) / 2;
-    if (left != 0 || top != 0) {
+    const PicturePlacement p = place_picture(fb_width, fb_height);
+    if (p.width != fb_width || p.height != fb_height) {
+        // The bars: a swap may leave the back buffer with any content, so every frame.
         glViewport(0, 0, fb_width, fb_height);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    // Whole-number scales repeat each pixel k x k times; only a picture scaled down is
+    // filtered, so that no game pixel simply drops out.
+    const GLint filter = p.sharp ? GL_NEAREST : GL_LINEAR;
     // GL counts window rows from the bottom; the surface's row 0 is the picture's top row.
-    const int bottom = fb_height - top - kDisplayHeight;
+    const int bottom = fb_height - p.top - p.height;
     if (r.fb.blit_framebuffer != nullptr) {
         r.fb.bind_framebuffer(GL_READ_FRAMEBUFFER, r.framebuffer);
-        r.fb.blit_framebuffer(0, 0, kDisplayWidth, kDisplayHeight, left,
-                              bottom + kDisplayHeight, left + kDisplayWidth, bottom,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        r.fb.blit_framebuffer(0, 0, kDisplayWidth, kDisplayHeight, p.left, bottom + p.height,
+                              p.left + p.width, bottom, GL_COLOR_BUFFER_BIT,
+                              static_cast<GLenum>(filter));
         set_surface_state();
         return;
     }
-    glViewport(left, bottom, kDisplayWidth, kDisplayHeight);
+    glViewport(p.left, bottom, p.width, p.height);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -410,6 +437,8 @@ void render_to_window(int fb_width, int fb_height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glBindTexture(GL_TEXTURE_2D, r.surface);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glColor4ub(255, 255, 255, 255);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 1);
