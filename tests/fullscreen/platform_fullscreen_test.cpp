@@ -84,6 +84,23 @@ TEST_F(FullScreen, SwitchesTo800x600AndShowsThePictureWithInputGrabbed) {
     EXPECT_EQ(pointer->y, 300);
 }
 
+// A desktop set to 200% changes nothing where the screen has the 800x600 mode: the switch
+// and the picture are exactly those of any other desktop.
+TEST_F(FullScreen, AHighDpiDesktopStillSwitchesTo800x600AndShowsThePicture1x) {
+    ASSERT_TRUE(x.set_resources("Xft.dpi:\t192\n"));
+    start();
+    auto geometry = x.geometry(window);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->width, 800);
+    EXPECT_EQ(geometry->height, 600);
+    ASSERT_TRUE(program->wait_for_stdout("steady", kStartMs));
+    const xtest::RgbImage shot = x.capture_window(window);
+    shot.save_png(kShots + "/full_screen_high_dpi.png");
+    const xtest::PictureDiff diff =
+        xtest::compare_picture(shot, 0, 0, headless_picture(scene::Kind::straight));
+    EXPECT_EQ(diff.differing, 0) << diff.examples;
+}
+
 // Every way out puts 1024x768 back. Keys reach the program through its keyboard grab.
 TEST_F(FullScreen, PreviousModeComesBackOnEveryWayOut) {
     struct Way {

@@ -25,6 +25,22 @@ struct PictureDiff {
 PictureDiff compare_picture(const RgbImage& shot, int left, int top,
                             const std::vector<std::uint8_t>& expected, int tolerance = 0);
 
+// The same for the picture shown `scale` times larger: each pixel of the picture must fill
+// the whole scale x scale square that stands for it, from (left, top) on. Counts pixels of
+// the shot.
+PictureDiff compare_scaled_picture(const RgbImage& shot, int left, int top, int scale,
+                                   const std::vector<std::uint8_t>& expected, int tolerance = 0);
+
+// The same for the picture scaled down to width x height with bilinear filtering, each
+// pixel of the shot sampled where its centre falls on the picture (clamped at its edges).
+PictureDiff compare_filtered_picture(const RgbImage& shot, int left, int top, int width,
+                                     int height, const std::vector<std::uint8_t>& expected,
+                                     int tolerance);
+
+// Pixels of `shot` outside the width x height rectangle at (left, top) that are not black:
+// the bars around a picture must be.
+int lit_outside(const RgbImage& shot, int left, int top, int width, int height);
+
 // The 800x600 picture as an RgbImage, for saving it beside a shot.
 RgbImage picture_image(const std::vector<std::uint8_t>& rgb);
 

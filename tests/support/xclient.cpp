@@ -266,6 +266,22 @@ bool XServer::focus(WindowId window) {
     return !detail::sync_had_error(d);
 }
 
+bool XServer::resize(WindowId window, int width, int height) {
+    if (!ok() || width <= 0 || height <= 0) return false;
+    Display* d = impl_->connection;
+    XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    return !detail::sync_had_error(d);
+}
+
+bool XServer::set_resources(const std::string& resources) {
+    if (!ok()) return false;
+    Display* d = impl_->connection;
+    XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    return !detail::sync_had_error(d);
+}
+
 // ---- Input
 
 namespace {

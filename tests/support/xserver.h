@@ -156,6 +156,13 @@ public:
     bool send_close_request(WindowId window, int count = 1);
     // Gives the window the keyboard focus (raises it first).
     bool focus(WindowId window);
+    // Resizes the window's client area, as a player dragging its border would; without a
+    // window manager the server applies it at once (the program hears of it as an event).
+    bool resize(WindowId window, int width, int height);
+    // Sets the X resources that programs started from now on read (the root window's
+    // RESOURCE_MANAGER, as xrdb sets it), e.g. "Xft.dpi:\t192\n". They stay while the
+    // harness is connected: Xvfb clears them when its last client goes.
+    bool set_resources(const std::string& resources);
 
     // ---- Input through XTest, as a real keyboard and mouse. Keys are keysym names:
     // "Escape", "1", "KP_1", "a", "period", "slash", "bracketright", "apostrophe", ...

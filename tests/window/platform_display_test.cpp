@@ -13,6 +13,7 @@
 #include "display_compare.h"
 #include "display_probe.h"
 #include "platform_headless_picture.h"
+#include "program_output.h"
 #include "xserver.h"
 
 namespace {
@@ -20,21 +21,6 @@ namespace {
 const std::string kProgram = PLATFORM_SCENE_PROGRAM;
 const std::string kShots = PLATFORM_SHOT_DIR;
 constexpr int kStartMs = 30000;  // a loaded 2-core machine can take seconds to map a window
-
-// The sum of the counts in the program's "hit <code> <n>" lines for `code`.
-int hits_of(const xtest::Process& p, int code) {
-    std::istringstream lines(p.stdout_text());
-    std::string word;
-    int c = 0, n = 0, total = 0;
-    while (lines >> word) {
-        if (word == "hit" && lines >> c >> n && c == code) total += n;
-    }
-    return total;
-}
-
-bool has_line(const xtest::Process& p, const std::string& line) {
-    return ("\n" + p.stdout_text()).find("\n" + line + "\n") != std::string::npos;
-}
 
 void save(const xtest::RgbImage& image, const std::string& name) {
     std::filesystem::create_directories(kShots);
@@ -166,14 +152,7 @@ TEST(FullScreenWithoutTheMode, PictureCentredOnBlackOverTheWholeScreen) {
     const xtest::PictureDiff diff = xtest::compare_picture(
         screen, (1024 - 800) / 2, (768 - 600) / 2, headless_picture(scene::Kind::straight));
     EXPECT_EQ(diff.differing, 0) << diff.examples;
-    int lit_outside = 0;
-    for (int y = 0; y < screen.height; ++y) {
-        for (int x_ = 0; x_ < screen.width; ++x_) {
-            const bool inside = x_ >= 112 && x_ < 912 && y >= 84 && y < 684;
-            if (!inside && !(screen.at(x_, y) == xtest::RgbImage::Pixel{})) ++lit_outside;
-        }
-    }
-    EXPECT_EQ(lit_outside, 0);
+    EXPECT_EQ(xtest::lit_outside(screen, 112, 84, 800, 600), 0);
 
     EXPECT_TRUE(xtest::keyboard_grabbed_elsewhere(x.display_name()));
     EXPECT_TRUE(xtest::pointer_grabbed_elsewhere(x.display_name()));

@@ -3,8 +3,9 @@
 //   platform_scene_program scene straight|turned|layered window|fullscreen
 //       draws the scene, prints "presented retrace|timer", then keeps presenting without
 //       clearing (as the game-over screen does), drawing over it for the layered scene,
-//       and prints "steady" once the last frame drawn over has been presented;
-//       Esc ends it through terminate_program, Enter by returning from main.
+//       and prints "steady" once the last frame drawn over has been presented; prints
+//       "hit <code> <count>" for every non-zero key_hit_count each frame; Esc ends it
+//       through terminate_program, Enter by returning from main.
 //   platform_scene_program keys
 //       prints "hit <code> <count>" for every non-zero key_hit_count and "down <code>" /
 //       "up <code>" when key_is_down changes, each frame; it ends only by a close request
@@ -35,6 +36,16 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// Reads every key's hit count, printing the non-zero ones.
+std::array<int, 256> report_hits() {
+    std::array<int, 256> hits{};
+    for (int code = 0; code < 256; ++code) {
+        hits[code] = platform::key_hit_count(code);
+        if (hits[code] != 0) say("hit " + std::to_string(code) + " " + std::to_string(hits[code]));
+    }
+    return hits;
+}
+
 int show_scene(scene::Kind kind, bool full_screen) {
     platform::open_display(800, 600, full_screen ? 16 : 0, 60, 0);
     scene::load_images();
@@ -42,8 +53,9 @@ int show_scene(scene::Kind kind, bool full_screen) {
     platform::present_frame(-1);
     say(std::string("presented ") + (platform::x11::paced_by_retrace() ? "retrace" : "timer"));
     for (int frame = 1;; ++frame) {
-        if (platform::key_hit_count(platform::key::escape) != 0) platform::terminate_program();
-        if (platform::key_hit_count(13) != 0) return 0;
+        const std::array<int, 256> hits = report_hits();
+        if (hits[platform::key::escape] != 0) platform::terminate_program();
+        if (hits[13] != 0) return 0;
         if (frame <= scene::kFramesOver) scene::draw_over(kind, frame);
         platform::present_frame(-1);
         if (frame == scene::kFramesOver) say("steady");
@@ -56,9 +68,8 @@ int echo_keys() {
     say("ready");
     std::array<bool, 256> down{};
     for (;;) {
+        report_hits();
         for (int code = 0; code < 256; ++code) {
-            const int hits = platform::key_hit_count(code);
-            if (hits != 0) say("hit " + std::to_string(code) + " " + std::to_string(hits));
             const bool is_down = platform::key_is_down(code) != 0;
             if (is_down != down[code]) {
                 say((is_down ? "down " : "up ") + std::to_string(code));
