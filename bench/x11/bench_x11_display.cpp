@@ -1,16 +1,23 @@
 // The real backend under a private Xvfb: how evenly the millisecond schedule paces frames
-// in a window, and how much of a core a full arena and two tanks cost at 60 frames a
-// second under software OpenGL.
+// in a window, how much of a core a full arena and two tanks cost at 60 frames a second
+// under software OpenGL, and what showing that picture larger adds (a window at 2x, full
+// screen on a 1920x1080 screen).
 //
 // Targets: mean interval 16.667 ms +- 0.02 and the 99th percentile of |interval - 16.667|
-// at most 1.0 ms; at most 35% of one core for the arena frame. This prints the numbers
-// and never fails on them.
+// at most 1.0 ms; at most 35% of one core for the arena frame; a 2x window at most 1.5
+// times the CPU of the 1x one. This prints the numbers and never fails on them.
+#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "assets/assets.h"
@@ -135,6 +142,84 @@ void BM_ArenaAndTanksCpuAt60(benchmark::State& state) {
     state.SetLabel("target: cpu <= 35% of one core");
 }
 BENCHMARK(BM_ArenaAndTanksCpuAt60)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// CPU seconds the process `pid` has used so far (user and system), from /proc.
+double process_cpu_seconds(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(file, line);
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) {
+            system = std::stod(field);
+            break;
+        }
+    }
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The match frame at 60 frames a second with the picture shown at another size, each on
+// an Xvfb of its own. First arg: 0 a window at 1x, 1 the window resized to 1600x1200 (2x),
+// 2 full screen on a 1920x1080 screen without an 800x600 mode (1x centred: 2x does not
+// fit its height). Second arg: 1 match frames, 0 empty ones, which leaves what presenting
+// the picture at that size costs. game_cpu_pct is this process; server_cpu_pct the X
+// server, which puts every frame on its screen.
+void BM_MatchCpuByPictureSize(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const bool draw = state.range(1) != 0;
+    const bool full_screen = kind == 2;
+    double game_cpu = 0, server_cpu = 0, wall = 0;
+    int width = 0, height = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto xvfb = full_screen ? std::make_unique<XvfbSession>(1920, 1080)
+                                : std::make_unique<XvfbSession>(1920, 1440);
+        if (!xvfb->ok()) {
+            state.SkipWithError(xvfb->error().c_str());
+            return;
+        }
+        platform::open_display(800, 600, full_screen ? 16 : 0, 60, 0);
+        if (kind == 1) glfwSetWindowSize(platform::x11::display_window(), 1600, 1200);
+        // A few frames let the resize arrive and the textures be made.
+        for (int frame = 0; frame < 30; ++frame) {
+            draw_match_frame(frame);
+            platform::present_frame(-1);
+            platform::clear_frame();
+        }
+        glfwGetFramebufferSize(platform::x11::display_window(), &width, &height);
+        state.ResumeTiming();
+        const double cpu_start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double server_start = process_cpu_seconds(xvfb->pid());
+        const double wall_start = seconds(CLOCK_MONOTONIC);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            if (draw) draw_match_frame(frame);
+            platform::present_frame(-1);
+            platform::clear_frame();
+        }
+        game_cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+        server_cpu = process_cpu_seconds(xvfb->pid()) - server_start;
+        wall = seconds(CLOCK_MONOTONIC) - wall_start;
+        state.PauseTiming();
+        // The display goes before its X server does.
+        platform::x11::close_display();
+        state.ResumeTiming();
+    }
+    state.counters["game_cpu_pct"] = 100.0 * game_cpu / wall;
+    state.counters["game_ms_per_frame"] = 1000.0 * game_cpu / kFrames;
+    state.counters["server_cpu_pct"] = 100.0 * server_cpu / wall;
+    state.counters["fps"] = kFrames / wall;
+    state.SetLabel(std::to_string(width) + "x" + std::to_string(height) +
+                   (full_screen ? " full screen" : " window") +
+                   (draw ? ", match frames; target: 2x <= 1.5 x 1x" : ", empty frames"));
+}
+BENCHMARK(BM_MatchCpuByPictureSize)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

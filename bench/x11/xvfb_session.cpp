@@ -22,7 +22,7 @@ bool reaped_within(int pid, int ms) {
 
 }  // namespace
 
-XvfbSession::XvfbSession() {
+XvfbSession::XvfbSession(int width, int height) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error_ = "pipe failed";
@@ -37,10 +37,11 @@ XvfbSession::XvfbSession() {
         // The write end must survive exec: Xvfb writes its display number there.
         const int fd = dup(fds[1]);
         const std::string fd_text = std::to_string(fd);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, STDOUT_FILENO);
         dup2(devnull, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
