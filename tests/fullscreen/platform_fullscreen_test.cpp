@@ -41,6 +41,22 @@ public:  // the ways out below reach in from lambdas
             << x.current_mode().width << "x" << x.current_mode().height;
     }
 
+    // The window covers the 800x600 mode at (0, 0) and shows the picture 1x, pixel for pixel.
+    void expect_picture_over_the_whole_mode(const std::string& shot_name) {
+        auto geometry = x.geometry(window);
+        ASSERT_TRUE(geometry);
+        EXPECT_EQ(geometry->x, 0);
+        EXPECT_EQ(geometry->y, 0);
+        EXPECT_EQ(geometry->width, 800);
+        EXPECT_EQ(geometry->height, 600);
+        ASSERT_TRUE(program->wait_for_stdout("steady", kStartMs));
+        const xtest::RgbImage shot = x.capture_window(window);
+        shot.save_png(kShots + "/" + shot_name + ".png");
+        const xtest::PictureDiff diff =
+            xtest::compare_picture(shot, 0, 0, headless_picture(scene::Kind::straight));
+        EXPECT_EQ(diff.differing, 0) << diff.examples;
+    }
+
     // The program ended with `code` and the screen is back at 1024x768.
     void expect_end(int code) {
         auto status = program->wait_for_exit(kStartMs);
@@ -62,19 +78,7 @@ TEST_F(FullScreen, SwitchesTo800x600AndShowsThePictureWithInputGrabbed) {
     EXPECT_TRUE(program->wait_for_stdout("presented timer", kStartMs));
     EXPECT_NEAR(x.current_mode().refresh_hz, 60.0, 0.5);
 
-    auto geometry = x.geometry(window);
-    ASSERT_TRUE(geometry);
-    EXPECT_EQ(geometry->x, 0);
-    EXPECT_EQ(geometry->y, 0);
-    EXPECT_EQ(geometry->width, 800);
-    EXPECT_EQ(geometry->height, 600);
-
-    ASSERT_TRUE(program->wait_for_stdout("steady", kStartMs));
-    const xtest::RgbImage shot = x.capture_window(window);
-    shot.save_png(kShots + "/full_screen.png");
-    const xtest::PictureDiff diff =
-        xtest::compare_picture(shot, 0, 0, headless_picture(scene::Kind::straight));
-    EXPECT_EQ(diff.differing, 0) << diff.examples;
+    expect_picture_over_the_whole_mode("full_screen");
 
     EXPECT_TRUE(xtest::keyboard_grabbed_elsewhere(x.display_name()));
     EXPECT_TRUE(xtest::pointer_grabbed_elsewhere(x.display_name()));
@@ -89,16 +93,7 @@ TEST_F(FullScreen, SwitchesTo800x600AndShowsThePictureWithInputGrabbed) {
 TEST_F(FullScreen, AHighDpiDesktopStillSwitchesTo800x600AndShowsThePicture1x) {
     ASSERT_TRUE(x.set_resources("Xft.dpi:\t192\n"));
     start();
-    auto geometry = x.geometry(window);
-    ASSERT_TRUE(geometry);
-    EXPECT_EQ(geometry->width, 800);
-    EXPECT_EQ(geometry->height, 600);
-    ASSERT_TRUE(program->wait_for_stdout("steady", kStartMs));
-    const xtest::RgbImage shot = x.capture_window(window);
-    shot.save_png(kShots + "/full_screen_high_dpi.png");
-    const xtest::PictureDiff diff =
-        xtest::compare_picture(shot, 0, 0, headless_picture(scene::Kind::straight));
-    EXPECT_EQ(diff.differing, 0) << diff.examples;
+    expect_picture_over_the_whole_mode("full_screen_high_dpi");
 }
 
 // Every way out puts 1024x768 back. Keys reach the program through its keyboard grab.

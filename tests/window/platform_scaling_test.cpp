@@ -185,32 +185,21 @@ TEST(HighDpiWindow, OpensAtTwiceTheSizeOnAHighDpiDesktopWhereThatFits) {
     };
     const auto expected = headless_picture(scene::Kind::straight);
     for (const Case& c : cases) {
-        const std::string name = std::to_string(c.screen_width) + "x" +
-                                 std::to_string(c.screen_height) + " " + c.resources;
-        SCOPED_TRACE(name);
-        xtest::XServer x(xtest::ServerOptions{xtest::ServerKind::xvfb, c.screen_width,
-                                              c.screen_height});
-        ASSERT_TRUE(x.ok()) << x.error();
-        ASSERT_TRUE(x.set_resources(c.resources));
-        auto program = x.launch({kProgram, "scene", "straight", "window"});
-        ASSERT_TRUE(program);
-        ASSERT_TRUE(program->wait_for_stdout("steady", kStartMs)) << program->stderr_text();
-        auto window = x.wait_for_window_of_pid(program->pid(), kStartMs);
-        ASSERT_TRUE(window);
-        auto geometry = x.geometry(*window);
+        SCOPED_TRACE(std::to_string(c.screen_width) + "x" + std::to_string(c.screen_height) +
+                     " " + c.resources);
+        SceneOnScreen s(c.screen_width, c.screen_height);
+        ASSERT_TRUE(s.x.set_resources(c.resources)) << s.x.error();
+        ASSERT_NO_FATAL_FAILURE(s.start("window"));
+        auto geometry = s.x.geometry(s.window);
         ASSERT_TRUE(geometry);
         EXPECT_EQ(geometry->width, c.picture.width);
         EXPECT_EQ(geometry->height, c.picture.height);
-        const xtest::RgbImage shot = x.capture_window(*window);
-        save(shot, "high_dpi_" + std::to_string(c.screen_width) + "_" +
-                       std::to_string(c.picture.width));
-        const xtest::PictureDiff diff = compare(shot, c.picture, expected);
-        EXPECT_EQ(diff.differing, 0) << diff.examples;
-
-        ASSERT_TRUE(x.focus(*window));
-        ASSERT_TRUE(x.tap_key("a"));
-        EXPECT_TRUE(xtest::wait_until([&] { return hits_of(*program, 65) == 1; }, kStartMs));
-        program->stop();
+        s.expect_picture(c.picture, expected,
+                         "high_dpi_" + std::to_string(c.screen_width) + "_" +
+                             std::to_string(c.picture.width));
+        ASSERT_TRUE(s.x.focus(s.window));
+        s.expect_key_arrives("a", 65);
+        s.program->stop();
     }
 }
 
