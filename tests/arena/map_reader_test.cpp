@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "arena/arena.h"
 #include "arena/scratch_dir.h"
+#include "support/ordinary_user.h"
 
 // Blocks compare and print by their three fields; found by argument lookup, so global.
 bool operator==(const TBlock& a, const TBlock& b) {
@@ -129,16 +131,25 @@ TEST(MapCharacters, EveryByteButLineEndsIsOneCellWithItsFrame) {
     }
 }
 
+// The load runs as an ordinary user: root may open a 0444 file for writing, so as root a
+// loader that asked for write access would pass unseen.
 TEST(MapReadOnly, AReadOnlyMapLoadsAndIsLeftUntouched) {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(ordinary_user::open_to_everyone(dir.path()));
     const std::string content = sample_map("\n");
     const std::string path = dir.write("map1.txt", content);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    EXPECT_EQ(load_blocks(path).size(), 768u);
+    EXPECT_TRUE(ordinary_user::run([&]() -> std::string {
+        TArena arena;
+        std::string error;
+        if (!arena.Load(path, &error)) return "the read-only map did not load: " + error;
+        if (arena.blocks.size() != 768) return std::to_string(arena.blocks.size()) + " blocks, not 768";
+        return "";
+    }));
 
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -149,29 +160,36 @@ TEST(MapReadOnly, AReadOnlyMapLoadsAndIsLeftUntouched) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
 }
 
-// A permission bit proves nothing to root, but no one may open a running program for
-// writing: a loader that asked for write access fails here with ETXTBSY.
+// No one, root included, may open a running program for writing: a loader that asked for
+// write access fails here with ETXTBSY.
 TEST(MapReadOnly, AFileThatCannotBeOpenedForWritingStillLoads) {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string program = dir.file("busy");
     std::filesystem::copy_file("/bin/sleep", program);
+    // The child's end of the pipe closes on exec: end of file says the copy runs; an errno
+    // says the exec failed.
+    int started[2];
+    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::execl(program.c_str(), "busy", "60", static_cast<char*>(nullptr));
+        const int exec_error = errno;
+        const ssize_t written = ::write(started[1], &exec_error, sizeof exec_error);
+        (void)written;
         ::_exit(127);
     }
-    // The copy is busy once exec has replaced the child's image with it.
-    int fd = -1;
-    for (int tries = 0; tries < 500; ++tries) {
-        fd = ::open(program.c_str(), O_RDWR);
-        if (fd < 0) break;
-        ::close(fd);
-        ::usleep(10000);
-    }
-    const int open_error = errno;
+    ::close(started[1]);
+    int exec_error = 0;
+    ssize_t got;
+    do {
+        got = ::read(started[0], &exec_error, sizeof exec_error);
+    } while (got < 0 && errno == EINTR);
+    ::close(started[0]);
 
+    const int fd = got == 0 ? ::open(program.c_str(), O_RDWR) : -1;
+    const int open_error = errno;
     std::ifstream in(program, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::size_t cells = 0;
@@ -180,6 +198,7 @@ TEST(MapReadOnly, AFileThatCannotBeOpenedForWritingStillLoads) {
 
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(got, 0) << "the copy did not start: " << std::strerror(exec_error);
     ASSERT_LT(fd, 0) << "the running copy could still be opened for writing";
     ASSERT_EQ(open_error, ETXTBSY);
     EXPECT_EQ(blocks.size(), cells);
@@ -220,15 +239,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MapOpenFailure, AnUnreadableFileFailsForAnOrdinaryUser) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(ordinary_user::open_to_everyone(dir.path()));
     const std::string path = dir.write("map1.txt", "1111");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    TArena arena;
-    std::string error;
-    EXPECT_FALSE(arena.Load(path, &error));
-    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    // Its neighbour loads: the directory itself is open to the user.
+    const std::string neighbour = dir.write("map2.txt", "2222");
+    EXPECT_TRUE(ordinary_user::run([&]() -> std::string {
+        TArena arena;
+        std::string error;
+        if (!arena.Load(neighbour, &error)) return "the readable neighbour did not load: " + error;
+        if (arena.Load(path, &error)) return "a file without read permission loaded";
+        if (!arena.blocks.empty()) return "the failed load left blocks";
+        if (error.find(path) == std::string::npos || error.find("Permission denied") == std::string::npos) {
+            return "the message does not name the file and the reason: " + error;
+        }
+        return "";
+    }));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/ordinary_user.h"
 #include "test_png.h"
 
 namespace {
@@ -127,11 +128,21 @@ TEST(EmbeddedStream, UnregisteredNameNeverFallsBackToTheFileSystem) {
     EXPECT_EQ(read_all(on_disk), "bytes on disk");
 }
 
+// The read-only open runs as an ordinary user: root may open a 0444 file for writing. The
+// rest runs as root, who could create or truncate if the open asked to.
 TEST(DiskStream, OpensReadOnlyAndNeverCreatesOrTruncates) {
     testpng::ScratchDir dir;
+    ASSERT_TRUE(ordinary_user::open_to_everyone(dir.path()));
     const std::string map = dir.write("map.txt", "1234\n");
     ASSERT_EQ(::chmod(map.c_str(), 0444), 0);
     // Writable asked for, as the original map reader did: a read-only map still opens.
+    EXPECT_TRUE(ordinary_user::run([&]() -> std::string {
+        std::string why;
+        StreamRef stream = open_file_stream(map, true, true, &why);
+        if (!stream) return "the read-only map did not open: " + why;
+        const std::string line = read_text_line(stream);
+        return line == "1234" ? "" : "read \"" + line + "\"";
+    }));
     StreamRef stream = open_file_stream(map, true, true);
     ASSERT_TRUE(stream);
     EXPECT_EQ(read_text_line(stream), "1234");
