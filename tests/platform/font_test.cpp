@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/common/font.h"
 
@@ -59,6 +60,49 @@ TEST(Font, SpaceIsBlankAndEveryOtherPrintableGlyphIsItsOwn) {
         EXPECT_TRUE(seen.insert(std::string(rows, rows + kGlyphHeight)).second)
             << "glyph " << code << " repeats another";
     }
+}
+
+// The glyph as a picture, one string a row, '#' a set pixel, the leftmost pixel first.
+std::vector<std::string> picture(int code) {
+    const std::uint8_t* rows = glyph_rows(code);
+    std::vector<std::string> out;
+    for (int r = 0; r < kGlyphHeight; ++r) {
+        std::string line;
+        for (int col = 0; col < platform::kGlyphWidth; ++col) line += (rows[r] & (0x80 >> col)) ? '#' : '.';
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Written out here rather than taken from the font, so a glyph drawn mirrored, flipped or
+// shifted cannot pass: R reads differently every way round.
+TEST(Font, TheRIsDrawnPixelForPixel) {
+    const std::vector<std::string> expected = {
+        "........", "........",
+        ".####...",
+        ".#...#..",
+        ".#...#..",
+        ".#...#..",
+        ".####...",
+        ".#.#....",
+        ".#..#...",
+        ".#...#..",
+        ".#...#..",
+        "........", "........", "........", "........", "........",
+    };
+    EXPECT_EQ(picture('R'), expected);
+}
+
+// Capitals with a stem down their left side have it in the left half of the cell, on every
+// row from the top of the capital to the baseline; L has nothing in its right half above
+// its foot.
+TEST(Font, LeftStemsStandOnTheLeft) {
+    for (char c : std::string("BDEFHKLMNPR")) {
+        SCOPED_TRACE(std::string(1, c));
+        for (int r = 2; r <= 10; ++r) EXPECT_EQ(picture(c)[r].substr(0, 2), ".#") << "row " << r;
+    }
+    for (int r = 2; r <= 9; ++r) EXPECT_EQ(picture('L')[r], ".#......") << "row " << r;
+    EXPECT_EQ(picture('L')[10], ".#####..");
 }
 
 }  // namespace
