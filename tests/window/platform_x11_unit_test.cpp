@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,9 +156,21 @@ TEST(HighDpi, TwiceOnAHighDpiDesktopAsFarAsTheScreenHoldsIt) {
     }
 }
 
+// Start-up makes the executable's directory the working directory; the test's own comes
+// back afterwards, so no later test runs somewhere else.
+class MillisecondClock : public ::testing::Test {
+protected:
+    void TearDown() override { std::filesystem::current_path(before_); }
+
+private:
+    const std::filesystem::path before_ = std::filesystem::current_path();
+};
+
 // Only lower bounds on time: a loaded machine may always sleep longer.
-TEST(MillisecondClock, CountsFromStartUpNeverBackAndSleepsToAbsoluteDeadlines) {
+TEST_F(MillisecondClock, CountsFromStartUpNeverBackAndSleepsToAbsoluteDeadlines) {
     platform::start_process();  // the clock's origin
+    EXPECT_EQ(std::filesystem::current_path(),
+              std::filesystem::canonical("/proc/self/exe").parent_path());
     const int start = platform::millisecond_clock();
     EXPECT_GE(start, 0);
     EXPECT_LT(start, 1000);
