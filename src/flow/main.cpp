@@ -1,8 +1,15 @@
-// The game's entry: no arguments, no environment, the main program once.
+// The game's entry: the command line first, then the main program once.
+#include <iostream>
+
+#include "flow/command_line.h"
 #include "flow/flow.h"
 #include "platform/process.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+    const CommandLine command = read_command_line(argc, argv);
+    if (command.action != CommandLine::Action::play) {
+        return answer_command_line(command, std::cout, std::cerr);
+    }
     platform::start_process();
     return main_program();
 }

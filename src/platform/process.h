@@ -9,6 +9,9 @@ namespace platform {
 namespace exit_status {
 constexpr int ok = 0;
 constexpr int no_display = 2;       // no X display, no OpenGL context
+// An argument the game does not know. It shares 2 with no_display because 2 is what every
+// command-line program gives for a wrong usage; the message on stderr tells them apart.
+constexpr int bad_argument = 2;
 constexpr int no_dialog = 3;        // the start-up dialog window cannot be made
 constexpr int map_unreadable = 4;   // a map file cannot be opened
 constexpr int image_unloadable = 5; // an image does not load

@@ -1,0 +1,53 @@
+// The command line: what the player asks for before the game starts.
+#include "flow/command_line.h"
+
+#include <ostream>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: brakmoor [OPTION]\n"
+    "A tank duel for two players at one keyboard.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Without options the game starts with its start-up dialog.\n";
+
+}  // namespace
+
+CommandLine read_command_line(int argc, const char* const argv[]) {
+    CommandLine command;
+    for (int i = 1; i < argc && command.action == CommandLine::Action::play; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            command.action = CommandLine::Action::help;
+        } else if (argument == "--version") {
+            command.action = CommandLine::Action::version;
+        } else {
+            command.action = CommandLine::Action::refuse;
+            command.refused = argument;
+        }
+    }
+    return command;
+}
+
+int answer_command_line(const CommandLine& command, std::ostream& out, std::ostream& err) {
+    switch (command.action) {
+    case CommandLine::Action::help:
+        out << kUsage;
+        return platform::exit_status::ok;
+    case CommandLine::Action::version:
+        out << "brakmoor " << BRAKMOOR_VERSION << '\n';
+        return platform::exit_status::ok;
+    case CommandLine::Action::refuse:
+        err << "brakmoor: unknown argument '" << command.refused << "'\n" << kUsage;
+        return platform::exit_status::bad_argument;
+    case CommandLine::Action::play:
+        break;
+    }
+    return platform::exit_status::ok;
+}

@@ -1,0 +1,21 @@
+// The command line: what the player asks for before the game starts.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// What the arguments ask for. Read before anything touches X, so --help and --version work
+// without a display.
+struct CommandLine {
+    enum class Action { play, help, version, refuse };
+    Action action = Action::play;
+    std::string refused;  // the argument that was not understood, when the action is refuse
+};
+
+// Reads argv[1] to argv[argc - 1] in order; the first --help, --version or unknown argument
+// decides. No arguments means play. Called once by main().
+CommandLine read_command_line(int argc, const char* const argv[]);
+
+// Answers a command line that does not play: the usage or the version on `out`, or one line
+// naming the refused argument followed by the usage on `err`. Returns the exit status.
+int answer_command_line(const CommandLine& command, std::ostream& out, std::ostream& err);

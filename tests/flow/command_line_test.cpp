@@ -1,0 +1,154 @@
+// The command line: --help and --version answer without a display, anything else is refused,
+// and no arguments still start the game.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/command_line.h"
+#include "platform/process.h"
+
+namespace {
+
+const std::string kVersionLine = std::string("brakmoor ") + BRAKMOOR_VERSION + "\n";
+
+struct Answer {
+    int status = -1;
+    std::string out, err;
+};
+
+Answer answer(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv{"brakmoor"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    Answer a;
+    const CommandLine command = read_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_NE(command.action, CommandLine::Action::play);
+    a.status = answer_command_line(command, out, err);
+    a.out = out.str();
+    a.err = err.str();
+    return a;
+}
+
+std::string usage() { return answer({"--help"}).out; }
+
+TEST(CommandLine, NoArgumentsPlay) {
+    const char* argv[] = {"brakmoor"};
+    EXPECT_EQ(read_command_line(1, argv).action, CommandLine::Action::play);
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStdout) {
+    const std::string help = usage();
+    EXPECT_EQ(help.rfind("Usage: brakmoor", 0), 0u) << help;
+    for (const char* option : {"--help", "--version"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--help"}, help},
+        {{"--version"}, kVersionLine},
+        {{"--version", "--help"}, kVersionLine},  // the first one decides
+        {{"--help", "--no-such-option"}, help},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const Answer a = answer(c.arguments);
+        EXPECT_EQ(a.status, platform::exit_status::ok);
+        EXPECT_EQ(a.out, c.out);
+        EXPECT_EQ(a.err, "");
+    }
+}
+
+// One line naming the argument, then the usage, on stderr; nothing on stdout.
+TEST(CommandLine, AnyOtherArgumentIsRefusedByName) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"--fullscreen"}, "--fullscreen"}, {{"-h"}, "-h"},          {{"--help=all"}, "--help=all"},
+        {{"--HELP"}, "--HELP"},             {{"map1.txt"}, "map1.txt"}, {{""}, ""},
+        {{"--bogus", "--help"}, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        const Answer a = answer(c.arguments);
+        EXPECT_EQ(a.status, 2);
+        EXPECT_EQ(a.status, platform::exit_status::bad_argument);
+        EXPECT_EQ(a.out, "");
+        EXPECT_EQ(a.err, "brakmoor: unknown argument '" + c.named + "'\n" + usage());
+    }
+}
+
+#ifdef BRAKMOOR_GAME_PATH
+// Runs the real game with no DISPLAY in its environment and collects what it prints.
+Answer run_game(const std::vector<std::string>& arguments) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("brakmoor-cl-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string out_path = (dir / "out").string(), err_path = (dir / "err").string();
+
+    std::vector<char*> argv{const_cast<char*>(BRAKMOOR_GAME_PATH)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    char path_variable[] = "PATH=/usr/bin:/bin";
+    char* env[] = {path_variable, nullptr};
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        execve(argv[0], argv.data(), env);
+        _exit(127);
+    }
+    Answer a;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) a.status = WEXITSTATUS(status);
+    const auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    a.out = slurp(out_path);
+    a.err = slurp(err_path);
+    fs::remove_all(dir);
+    return a;
+}
+
+// Without an X display: the answers still come; without arguments the game goes on to its
+// dialog as before and fails there.
+TEST(CommandLine, TheRealGameAnswersWithoutADisplay) {
+    const Answer help = run_game({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage());
+    EXPECT_EQ(help.err, "");
+
+    const Answer version = run_game({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, kVersionLine);
+    EXPECT_EQ(version.err, "");
+
+    const Answer refused = run_game({"--fullscreen"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "brakmoor: unknown argument '--fullscreen'\n" + usage());
+
+    const Answer plain = run_game({});
+    EXPECT_EQ(plain.status, platform::exit_status::no_dialog);
+    EXPECT_NE(plain.err.find("Unable to create window!"), std::string::npos) << plain.err;
+}
+#endif
+
+}  // namespace
