@@ -1,27 +1,38 @@
-# Installation: the executable and its maps share one directory, because the game looks for
-# the maps beside itself; bin/brakmoor is a symlink into it. Included by src/flow.
-set(BRAKMOOR_INSTALL_DIR lib/brakmoor)
+# Installation: the executable and its maps share one directory (BRAKMOOR_INSTALL_DIR), because
+# the game looks for the maps beside itself; BRAKMOOR_LINK_DIR/brakmoor is a symlink into it.
+# Included by src/flow; the maps' own rule is in maps/.
 
 install(TARGETS brakmoor RUNTIME DESTINATION ${BRAKMOOR_INSTALL_DIR})
 
 # A relative link, so the installed tree can be moved or packaged (DESTDIR) as a whole.
+cmake_path(RELATIVE_PATH BRAKMOOR_INSTALL_DIR BASE_DIRECTORY ${BRAKMOOR_LINK_DIR}
+           OUTPUT_VARIABLE link_target)
 install(CODE "
-  set(bin_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  file(MAKE_DIRECTORY \"\${bin_dir}\")
-  file(REMOVE \"\${bin_dir}/brakmoor\")
-  message(STATUS \"Installing: \${bin_dir}/brakmoor -> ../${BRAKMOOR_INSTALL_DIR}/brakmoor\")
-  file(CREATE_LINK \"../${BRAKMOOR_INSTALL_DIR}/brakmoor\" \"\${bin_dir}/brakmoor\" SYMBOLIC)
+  set(link_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BRAKMOOR_LINK_DIR}\")
+  file(MAKE_DIRECTORY \"\${link_dir}\")
+  file(REMOVE \"\${link_dir}/brakmoor\")
+  message(STATUS \"Installing: \${link_dir}/brakmoor -> ${link_target}/brakmoor\")
+  file(CREATE_LINK \"${link_target}/brakmoor\" \"\${link_dir}/brakmoor\" SYMBOLIC)
 ")
 
-# The menu entry starts the game by its full path, so the prefix need not be on PATH. The
-# path is filled in when installing, where the prefix given to --install is known.
+# The menu entry starts the game by its full path, so the prefix need not be on PATH, and the
+# man page names the maps' directory. Both are filled in when installing, where the prefix
+# given to --install is known; the man page is compressed as Debian's man pages are.
 install(CODE "
-  set(BRAKMOOR_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brakmoor\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(BRAKMOOR_RELEASE_DATE \"${BRAKMOOR_RELEASE_DATE}\")
+  set(BRAKMOOR_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/${BRAKMOOR_LINK_DIR}/brakmoor\")
+  set(BRAKMOOR_MAPS_DIR \"\${CMAKE_INSTALL_PREFIX}/${BRAKMOOR_INSTALL_DIR}\")
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/brakmoor.desktop.in\"
                  \"${CMAKE_CURRENT_BINARY_DIR}/brakmoor.desktop\" @ONLY)
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/brakmoor.6.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/brakmoor.6\" @ONLY)
+  execute_process(COMMAND gzip -9nf \"${CMAKE_CURRENT_BINARY_DIR}/brakmoor.6\"
+                  COMMAND_ERROR_IS_FATAL ANY)
 ")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brakmoor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brakmoor.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The icon is the green tank as it is drawn in the game. 50x50 is not one of hicolor's
 # listed sizes, so the same file also goes to pixmaps, where menus look last.
@@ -29,5 +40,3 @@ set(BRAKMOOR_ICON ${PROJECT_SOURCE_DIR}/src/assets/green.png)
 install(FILES ${BRAKMOOR_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/50x50/apps
         RENAME brakmoor.png)
 install(FILES ${BRAKMOOR_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps RENAME brakmoor.png)
-
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/brakmoor.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

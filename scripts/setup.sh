@@ -1,6 +1,7 @@
-# Shared by the scripts that build: installs the Debian packages the project needs when they
-# are missing. Sourced, not run. The list is proved by scripts/fresh-check, which runs
-# scripts/test and scripts/play in a minimal Debian root that has nothing else.
+# Shared by the scripts that build (scripts/package too): installs the Debian packages the
+# project needs when they are missing. Sourced, not run. The list is proved by
+# scripts/fresh-check, which runs scripts/test, scripts/play and scripts/package in a minimal
+# Debian root that has nothing else.
 
 BRAKMOOR_PACKAGES=(
   # building the game
@@ -17,10 +18,15 @@ BRAKMOOR_PACKAGES=(
   time
 )
 
+# What scripts/package needs besides: the file utility for CPack's dependency search, and the
+# checkers packagers use.
+BRAKMOOR_PACKAGING_TOOLS=(file lintian appstream desktop-file-utils)
+
+# Installs BRAKMOOR_PACKAGES and the packages given as arguments, those that are missing.
 brakmoor_install_packages() {
   local missing=()
   local p
-  for p in "${BRAKMOOR_PACKAGES[@]}"; do
+  for p in "${BRAKMOOR_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -97,7 +97,7 @@ TEST_F(FlowGameTest, TheInstalledGameRunsThroughItsBinLink) {
     namespace fs = std::filesystem;
     EXPECT_TRUE(fs::is_symlink(prefix + "/bin/brakmoor"));
     EXPECT_EQ(fs::read_symlink(prefix + "/bin/brakmoor"), "../lib/brakmoor/brakmoor");
-    for (const char* file : {"share/applications/brakmoor.desktop", "share/man/man6/brakmoor.6",
+    for (const char* file : {"share/applications/brakmoor.desktop", "share/man/man6/brakmoor.6.gz",
                              "share/icons/hicolor/50x50/apps/brakmoor.png"}) {
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
     }
