@@ -1,4 +1,4 @@
-// The embedded image files as the program registers them: names, bytes and lengths.
+// The embedded image and sound files as the program registers them: names, bytes and lengths.
 // Used by assets.cpp and by the tests that compare them with the committed files.
 #pragma once
 
@@ -7,14 +7,17 @@
 
 namespace assets {
 
-struct EmbeddedImage {
+struct EmbeddedFile {
     const char* name;           // the name after "incbin::"
-    const std::uint8_t* data;   // a PNG file's bytes, static for the whole run
+    const std::uint8_t* data;   // the file's bytes, static for the whole run
     int size;                   // the file's exact length
 };
 
 // The nine registrations, in the order the program makes them. The seventh repeats
 // "s_green.png" with the same bytes as the fifth; the registry keeps the first.
-const std::array<EmbeddedImage, 9>& embedded_images();
+const std::array<EmbeddedFile, 9>& embedded_images();
+
+// The four sound files (WAV), in the order the program registers them.
+const std::array<EmbeddedFile, 4>& embedded_sounds();
 
 }  // namespace assets

@@ -6,11 +6,13 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/tank.h"
+#include "flow/match_sounds.h"
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ constexpr int kKeyEscape = 27;
 constexpr int kKeyDigit1 = 49;
 constexpr int kKeyDigit2 = 50;
 constexpr int kKeyDigit3 = 51;
+constexpr int kKeyM = 77;
 constexpr int kKeyP = 80;
 
 constexpr int kDialogWidth = 300;
@@ -45,6 +48,12 @@ void require_image(const platform::ImageRef& image, const std::string& path) {
         platform::fail("Cannot load the image \"" + path + "\"",
                        platform::exit_status::image_unloadable);
     }
+}
+
+// M mutes and unmutes the sound on every screen after the dialog. Read once a frame, like
+// the other keys, so several presses between two frames count as one.
+void mute_on_m() {
+    if (platform::key_hit_count(kKeyM) != 0) platform::set_sound_muted(!platform::sound_muted());
 }
 
 DialogChoice run_start_dialog() {
@@ -111,6 +120,7 @@ int choose_arena() {
         if (platform::key_hit_count(kKeyDigit2) != 0) arena_number = 2;
         if (platform::key_hit_count(kKeyDigit3) != 0) arena_number = 3;
         if (platform::key_hit_count(kKeyEscape) != 0) platform::terminate_program();
+        mute_on_m();
         platform::present_frame(kPresentSync);
         platform::clear_frame();
     }
@@ -119,9 +129,12 @@ int choose_arena() {
 
 // Returns true when the player asks for another match, false when Esc ends the game. The
 // screen is never cleared: each frame writes the same texts over what is already there.
-bool game_over_screen(const TTank& green, const TTank& red) {
-    for (;;) {
+// Its sting sounds with the first frame it shows.
+bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds) {
+    for (bool first_frame = true;; first_frame = false) {
         if (platform::key_hit_count(kKeyEscape) != 0) return false;
+        mute_on_m();
+        if (first_frame) platform::play_sound(sounds.game_over, platform::kDisplayWidth / 2);
         // Drawn in whatever colour is in force: white, restored below every frame.
         platform::draw_text("Game Over", 0.0f, 0.0f);
         if (green.lives > red.lives) {
@@ -144,6 +157,7 @@ bool game_over_screen(const TTank& green, const TTank& red) {
 
 int main_program() {
     register_embedded_images();
+    register_embedded_sounds();
 
     const DialogChoice choice = run_start_dialog();
     if (choice.quit == 1) platform::terminate_program();
@@ -157,6 +171,7 @@ int main_program() {
     const platform::ImageRef explosion = platform::load_image(kExplosionPath, -1);
     require_image(explosion, kExplosionPath);
     platform::center_image_handle(explosion);
+    const GameSounds sounds = GameSounds::Load();
 
     for (;;) {
         const int arena_number = choose_arena();
@@ -185,8 +200,12 @@ int main_program() {
         while (quit == 0) {
             // Esc lets this frame finish, so the last picture the players see is complete.
             if (platform::key_hit_count(kKeyEscape) != 0) quit = 1;
+            mute_on_m();
+            const MatchSoundView before = look_before_updates(*green, *red);
             if (green->exploding == 0) green->Update(*arena, *red);
             if (red->exploding == 0) red->Update(*arena, *green);
+            // The last hit of a match is heard, though never drawn.
+            play_match_sounds(before, *green, *red, sounds);
             // The last life ends the match before anything of this frame is drawn, so the
             // final hit never shows its explosion.
             if (green->lives == 0 || red->lives == 0) {
@@ -204,6 +223,6 @@ int main_program() {
         // Only the match-over flag decides: Esc seen in the frame of the last life still
         // shows who won, and the quit flag then ends the next match before its first frame.
         if (match_over == 0) return platform::exit_status::ok;
-        if (!game_over_screen(*green, *red)) return platform::exit_status::ok;
+        if (!game_over_screen(*green, *red, sounds)) return platform::exit_status::ok;
     }
 }

@@ -11,7 +11,8 @@
 namespace platform::headless {
 
 // Back to a fresh process: clock at 0, display closed, keyboard unwatched, draw state
-// default, framebuffer black, no dialog script, no frame hook, nothing noted. Embedded files
+// default, framebuffer black, no dialog script, no frame hook, nothing noted, no sound
+// played and sound unmuted. Embedded files
 // stay registered (the registry only grows).
 void reset();
 
@@ -64,5 +65,14 @@ std::vector<std::string> notices();  // texts shown by notify and by the fatal p
 std::string last_fatal_message();    // empty when the fatal path was not taken
 std::vector<std::string> dialog_gadgets();  // "window:Brakmoor@x,y,w,h" etc., in creation order
 int live_drawables();                // frames made drawable and not yet released
+
+// A sound that would have been heard: play_sound while unmuted, with a clip.
+struct SoundPlayed {
+    std::string name;  // the path the clip was loaded from ("incbin::shot.wav")
+    int x = 0;         // as passed to play_sound
+    int frame = 0;     // the frame being made: frames_presented() at the request
+    bool operator==(const SoundPlayed&) const = default;
+};
+std::vector<SoundPlayed> sounds_played();  // in the order asked for
 
 }  // namespace platform::headless

@@ -17,7 +17,7 @@ using assets_test::read_committed;
 const char* const kDistinctNames[] = {"block.png",   "green.png", "red.png",      "s_red.png",
                                       "s_green.png", "bang.png",  "r_bullet.png", "g_bullet.png"};
 
-std::vector<std::uint8_t> bytes_of(const assets::EmbeddedImage& image) {
+std::vector<std::uint8_t> bytes_of(const assets::EmbeddedFile& image) {
     return {image.data, image.data + image.size};
 }
 
@@ -44,7 +44,7 @@ TEST(EmbeddedTable, NineRegistrationsInTheGameOrder) {
 }
 
 TEST(EmbeddedTable, BytesAreTheCommittedFilesWithTheirExactLengths) {
-    for (const assets::EmbeddedImage& image : assets::embedded_images()) {
+    for (const assets::EmbeddedFile& image : assets::embedded_images()) {
         SCOPED_TRACE(image.name);
         const std::vector<std::uint8_t> file = read_committed(image.name);
         ASSERT_FALSE(file.empty());

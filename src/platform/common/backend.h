@@ -15,4 +15,8 @@ void note_key_down(int code);    // a press, or an auto-repeat of a held key
 void note_key_up(int code);
 void release_all_keys();         // focus lost: every held key is up, counts kept
 
+// Opens the audio device the first time it is called; later calls do nothing. Each backend
+// defines it; load_sound calls it first.
+void open_sound_device();
+
 }  // namespace platform::backend

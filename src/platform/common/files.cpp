@@ -1,6 +1,7 @@
 // The embedded-file registry, "proto::name" paths, and buffered read streams over embedded
 // bytes or files on disk.
 #include "platform/files.h"
+#include "platform/common/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -219,6 +220,20 @@ std::string read_text_line(const StreamRef& stream) {
         if (c != '\r') line.push_back(static_cast<char>(c));
     }
     return line;
+}
+
+std::vector<std::uint8_t> read_whole_file(const std::string& path, std::size_t max_bytes) {
+    std::vector<std::uint8_t> bytes;
+    StreamRef stream = open_file_stream(path, true, false);
+    if (!stream) return bytes;
+    std::uint8_t chunk[16 * 1024];
+    for (;;) {
+        const std::size_t got = stream->read(chunk, sizeof chunk);
+        if (got == 0) break;
+        if (bytes.size() + got > max_bytes) return {};
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
 }
 
 }  // namespace platform

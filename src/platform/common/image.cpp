@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/common/overlap_masks.h"
+#include "platform/common/whole_file.h"
 #include "platform/files.h"
 #include "platform/image.h"
 
@@ -14,16 +15,7 @@ namespace {
 constexpr std::size_t kMaxImageFileBytes = 64u << 20;
 
 ImageRef load_decoded(const std::string& path) {
-    StreamRef stream = open_file_stream(path, true, false);
-    if (!stream) return nullptr;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[16 * 1024];
-    for (;;) {
-        const std::size_t got = stream->read(chunk, sizeof chunk);
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxImageFileBytes) return nullptr;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
+    const std::vector<std::uint8_t> bytes = read_whole_file(path, kMaxImageFileBytes);
     return decode_png(bytes.data(), bytes.size());
 }
 

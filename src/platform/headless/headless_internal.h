@@ -15,6 +15,7 @@ struct ProgramEnded {
 void close_display();
 void reset_display();
 void reset_gui();
+void reset_sound();
 void note(const std::string& text);
 std::vector<std::string>& noted();
 

@@ -25,6 +25,7 @@ namespace headless {
 void reset() {
     detail::reset_display();
     detail::reset_gui();
+    detail::reset_sound();
     g_fatal_message.clear();
 }
 

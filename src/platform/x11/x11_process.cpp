@@ -72,6 +72,10 @@ void exit_if_signalled() {
 void start_process() {
     // Fix the clock's origin: milliseconds count from here.
     (void)x11::elapsed_ns();
+    // OpenAL Soft logs its errors to stderr, where a missing or lost audio device gets one
+    // line of ours instead; a log asked for by name still comes. Set while no other
+    // thread runs, long before the library reads it.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
     // The maps lie beside the executable, wherever it was started from and through
     // whatever symlink (an installed bin/brakmoor points into lib/brakmoor/).
     std::error_code error;
