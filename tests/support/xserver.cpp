@@ -323,7 +323,17 @@ std::unique_ptr<Process> XServer::launch(
     std::unique_ptr<Process> process(new Process);
     process->dir_ = detail::make_temp_dir("xtest-run");
     if (process->dir_.empty()) return nullptr;
-    process->pid_ = detail::spawn(argv, detail::child_environment(display_name(), env),
+    // Programs under test play their sound into OpenAL Soft's null output, heard by no one
+    // and the same on every machine, unless the test chooses an output of its own.
+    std::vector<std::pair<std::string, std::string>> with_sound = env;
+    bool sound_given = false;
+    for (const auto& [key, value] : env) sound_given = sound_given || key == "ALSOFT_CONF";
+    if (!sound_given) {
+        const std::string conf = process->dir_ + "/alsoft.conf";
+        std::ofstream(conf) << "drivers = null\n";
+        with_sound.emplace_back("ALSOFT_CONF", conf);
+    }
+    process->pid_ = detail::spawn(argv, detail::child_environment(display_name(), with_sound),
                                   working_dir, process->dir_ + "/stdout.txt",
                                   process->dir_ + "/stderr.txt", -1);
     if (process->pid_ < 0) return nullptr;

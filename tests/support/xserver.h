@@ -134,7 +134,8 @@ public:
     // Starts argv[0] (a path, or a name looked up in PATH) with DISPLAY set to this server,
     // in `working_dir` (the harness's own when empty), with `env` added to the environment
     // (a DISPLAY given there wins). Null when it cannot be forked; a program that cannot be
-    // executed ends with status 127.
+    // executed ends with status 127. Unless `env` names an ALSOFT_CONF, the program's sound
+    // goes to OpenAL Soft's null output: silent, and with no complaint about a missing device.
     std::unique_ptr<Process> launch(const std::vector<std::string>& argv,
                                     const std::string& working_dir = "",
                                     const std::vector<std::pair<std::string, std::string>>& env = {});

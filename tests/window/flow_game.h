@@ -113,8 +113,9 @@ private:
 // One run of the game under `x`.
 class Game {
 public:
-    Game(xtest::XServer& x, const std::string& executable, const std::string& working_dir)
-        : x_(x), process_(x.launch({executable}, working_dir)) {}
+    Game(xtest::XServer& x, const std::string& executable, const std::string& working_dir,
+         const std::vector<std::pair<std::string, std::string>>& env = {})
+        : x_(x), process_(x.launch({executable}, working_dir, env)) {}
 
     xtest::Process& process() { return *process_; }
     bool started() const { return process_ != nullptr; }
