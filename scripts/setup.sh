@@ -7,6 +7,8 @@ BRAKMOOR_PACKAGES=(
   # building the game
   build-essential cmake pkg-config
   libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxtst-dev libxrandr-dev
+  # sound (OpenAL Soft; its wave driver lets the tests hear the game)
+  libopenal-dev
   # FLTK's CMake files name the fluid program; without it configuring stops
   fluid
   # software OpenGL, and the dialog's font
