@@ -1,7 +1,9 @@
 // The real backend under a private Xvfb: how evenly the millisecond schedule paces frames
 // in a window, how much of a core a full arena and two tanks cost at 60 frames a second
-// under software OpenGL, and what showing that picture larger adds (a window at 2x, full
-// screen on a 1920x1080 screen).
+// under software OpenGL, without and with sound, and what showing that picture larger adds
+// (a window at 2x, full screen on a 1920x1080 screen). The sound goes through OpenAL Soft's
+// wave driver into /dev/null: the same mixing as on a sound card, in real time, its
+// thread's time counted with the process's.
 //
 // Targets: mean interval 16.667 ms +- 0.02 and the 99th percentile of |interval - 16.667|
 // at most 1.0 ms; at most 35% of one core for the arena frame; a 2x window at most 1.5
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -23,6 +26,7 @@
 #include "assets/assets.h"
 #include "platform/display.h"
 #include "platform/image.h"
+#include "platform/sound.h"
 #include "platform/x11/x11_control.h"
 #include "platform/x11/x11_internal.h"
 #include "xvfb_session.h"
@@ -88,9 +92,32 @@ void draw_match_frame(int frame) {
     }
 }
 
-// Arg 0: empty frames, the pacing alone; arg 1: match frames.
+struct GameSounds {
+    platform::SoundRef shot, bounce, explosion, game_over;
+};
+
+const GameSounds& sounds() {
+    static const GameSounds s{platform::load_sound("incbin::shot.wav"), platform::load_sound("incbin::bounce.wav"),
+                              platform::load_sound("incbin::explosion.wav"),
+                              platform::load_sound("incbin::game_over.wav")};
+    return s;
+}
+
+// Busier than any match: a shot every second, three pings a second, an explosion every
+// two seconds and the game-over sting every five, spread across the screen.
+void play_busy_match_sounds(int frame) {
+    const GameSounds& s = sounds();
+    const int x = (frame * 37) % 800;
+    if (frame % 60 == 0) platform::play_sound(s.shot, x);
+    if (frame % 20 == 10) platform::play_sound(s.bounce, x);
+    if (frame % 120 == 30) platform::play_sound(s.explosion, x);
+    if (frame % 300 == 150) platform::play_sound(s.game_over, 400);
+}
+
+// Arg 0: empty frames, the pacing alone; arg 1: match frames; arg 2: match frames with sound.
 void BM_WindowFrameIntervals(benchmark::State& state) {
     const bool draw = state.range(0) != 0;
+    const bool sound = state.range(0) == 2;
     std::vector<double> intervals;
     for (auto _ : state) {
         intervals.clear();
@@ -98,6 +125,7 @@ void BM_WindowFrameIntervals(benchmark::State& state) {
         double last = seconds(CLOCK_MONOTONIC);
         for (int frame = 0; frame < kFrames; ++frame) {
             if (draw) draw_match_frame(frame);
+            if (sound) play_busy_match_sounds(frame);
             platform::present_frame(-1);
             platform::clear_frame();
             const double now = seconds(CLOCK_MONOTONIC);
@@ -119,9 +147,11 @@ void BM_WindowFrameIntervals(benchmark::State& state) {
     state.counters["max_dev_ms"] = deviation.back();
     state.SetLabel("targets: mean 16.667+-0.02, p99_dev <= 1.0");
 }
-BENCHMARK(BM_WindowFrameIntervals)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameIntervals)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Arg 0: silent; arg 1: with sound, the device's mixing thread included.
 void BM_ArenaAndTanksCpuAt60(benchmark::State& state) {
+    const bool sound = state.range(0) != 0;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         platform::present_frame(-1);
@@ -129,6 +159,7 @@ void BM_ArenaAndTanksCpuAt60(benchmark::State& state) {
         const double wall_start = seconds(CLOCK_MONOTONIC);
         for (int frame = 0; frame < kFrames; ++frame) {
             draw_match_frame(frame);
+            if (sound) play_busy_match_sounds(frame);
             platform::present_frame(-1);
             platform::clear_frame();
         }
@@ -139,9 +170,9 @@ void BM_ArenaAndTanksCpuAt60(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / kFrames;
     state.counters["fps"] = kFrames / wall;
     state.counters["textures"] = platform::x11::live_textures();
-    state.SetLabel("target: cpu <= 35% of one core");
+    state.SetLabel(sound ? "target: within 2% of a core of silent" : "target: cpu <= 35% of one core");
 }
-BENCHMARK(BM_ArenaAndTanksCpuAt60)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArenaAndTanksCpuAt60)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // CPU seconds the process `pid` has used so far (user and system), from /proc.
 double process_cpu_seconds(int pid) {
@@ -223,6 +254,31 @@ BENCHMARK(BM_MatchCpuByPictureSize)
 
 }  // namespace
 
+// The sound's own cost, paced at 60 frames a second by the clock with nothing drawn: the
+// game thread's requests and the device's mixing thread, open for the whole run as in the
+// game. Arg 0: no sound asked for (the device mixes silence); arg 1: the busy match's sounds.
+void BM_SoundCpuAt60(benchmark::State& state) {
+    const bool sound = state.range(0) != 0;
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double cpu_start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double wall_start = seconds(CLOCK_MONOTONIC);
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            if (sound) play_busy_match_sounds(frame);
+            next.tv_nsec += 16666667;
+            if (next.tv_nsec >= 1000000000) next.tv_nsec -= 1000000000, ++next.tv_sec;
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+        cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+        wall = seconds(CLOCK_MONOTONIC) - wall_start;
+    }
+    state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+    state.SetLabel("target: <= 2% of one core");
+}
+BENCHMARK(BM_SoundCpuAt60)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     XvfbSession xvfb;
@@ -231,7 +287,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     register_embedded_images();
+    register_embedded_sounds();
+    // The sound device opens with the first clip, into /dev/null unless one is chosen. Its
+    // mixing thread runs from then on, as in the game, silent arguments included.
+    const std::string conf = "/tmp/bench_x11_display_alsoft." + std::to_string(getpid()) + ".conf";
+    std::ofstream(conf) << "drivers = wave\n[wave]\nfile = /dev/null\n";
+    setenv("ALSOFT_CONF", conf.c_str(), 0);
     platform::open_display(800, 600, 0, 60, 0);
+    (void)sounds();
+    std::remove(conf.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The display goes before its X server does.
