@@ -56,6 +56,28 @@ void mute_on_m() {
     if (platform::key_hit_count(kKeyM) != 0) platform::set_sound_muted(!platform::sound_muted());
 }
 
+// The three images of one side.
+struct TankImages {
+    const char* image;
+    const char* icon;
+    const char* bullet;
+};
+constexpr TankImages kGreenImages{"incbin::green.png", "incbin::s_green.png",
+                                  "incbin::g_bullet.png"};
+constexpr TankImages kRedImages{"incbin::red.png", "incbin::s_red.png",
+                                "incbin::r_bullet.png"};
+
+// A tank at the start of a match, every image it uses checked. Its bullet loads the bullet
+// image anew with each shot, so that image is loaded once here to be checked: one that does
+// not load would give invisible, harmless shots.
+TTankRef create_tank(int x, const TankImages& images, int is_left) {
+    const TTankRef tank = TTank::Create(x, 300, images.image, images.icon, images.bullet, is_left);
+    require_image(tank->image, images.image);
+    require_image(tank->icon, images.icon);
+    require_image(platform::load_image(images.bullet, -1), images.bullet);
+    return tank;
+}
+
 DialogChoice run_start_dialog() {
     // The client area is centred on the whole screen, to within a pixel.
     const int x = platform::gadget_width(platform::desktop_area()) / 2 - kDialogWidth / 2;
@@ -186,14 +208,8 @@ int main_program() {
             platform::fail(map_error, platform::exit_status::map_unreadable);
         }
         require_image(arena->block_image, kBlockImagePath);
-        const TTankRef green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png",
-                                             "incbin::g_bullet.png", 1);
-        require_image(green->image, "incbin::green.png");
-        require_image(green->icon, "incbin::s_green.png");
-        const TTankRef red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png",
-                                           "incbin::r_bullet.png", 0);
-        require_image(red->image, "incbin::red.png");
-        require_image(red->icon, "incbin::s_red.png");
+        const TTankRef green = create_tank(100, kGreenImages, 1);
+        const TTankRef red = create_tank(700, kRedImages, 0);
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
         int match_over = 0;
 

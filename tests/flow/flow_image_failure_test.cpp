@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
     Images, ImageFailure,
     ::testing::Values(ImageCase{"Explosion", "bang.png", "incbin::bang.png", 0},
                       ImageCase{"Blocks", "block.png", "incbin::block.png", key::digit1},
-                      ImageCase{"RedIcon", "s_red.png", "incbin::s_red.png", key::digit1}),
+                      ImageCase{"RedIcon", "s_red.png", "incbin::s_red.png", key::digit1},
+                      ImageCase{"GreenBullet", "g_bullet.png", "incbin::g_bullet.png", key::digit1},
+                      ImageCase{"RedBullet", "r_bullet.png", "incbin::r_bullet.png", key::digit1}),
     [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
