@@ -11,6 +11,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/x11/x11_internal.h"
 
 namespace platform {
 
@@ -76,6 +78,15 @@ void on_fltk_fatal(const char* format, ...) {
          exit_status::display_lost);
 }
 
+// A signal that asks the program to end (noted by the process's handlers) must end it while
+// FLTK waits too: under a message box the toolkit's modal loop is the only one running.
+void on_signal_wake(FL_SOCKET fd, void*) {
+    char bytes[64];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+    x11::exit_if_signalled();
+}
+
 // FLTK 1.3's fl_open_display() exits the process when there is no X server. Open the
 // connection ourselves so that a missing display is an answer, not an exit.
 bool open_toolkit_display() {
@@ -85,6 +96,7 @@ bool open_toolkit_display() {
     if (!display) return false;
     Fl::fatal = on_fltk_fatal;
     fl_open_display(display);
+    if (const int wake = x11::signal_wake_fd(); wake >= 0) Fl::add_fd(wake, FL_READ, on_signal_wake);
     // Set after FLTK's set-up so it stays ours; the display, once open, installs its own.
     XSetIOErrorHandler(on_io_error);
     return true;

@@ -26,6 +26,10 @@ void watch_for_exit();
 // Ends the process through the normal path when a signal has been noted. Called where the
 // game loop passes often: every present and every keyboard query.
 void exit_if_signalled();
+// The read end of a pipe that gets a byte with every signal noted, made on the first call;
+// -1 when no pipe can be made. A loop that blocks elsewhere (the toolkit's, under a message
+// box) watches it, so that the signal ends the program there too.
+int signal_wake_fd();
 
 // ---- display (x11_display.cpp) ----
 

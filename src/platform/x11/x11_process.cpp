@@ -2,6 +2,8 @@
 // way the program leaves, the display is closed first, so a full-screen video mode always
 // comes back.
 #include <X11/Xlib.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,8 +22,16 @@ namespace x11 {
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
+// The write end of the wake-up pipe, or -1 before it is made.
+volatile std::sig_atomic_t g_wake_fd = -1;
 
-extern "C" void note_signal(int signal_number) { g_signal = signal_number; }
+extern "C" void note_signal(int signal_number) {
+    g_signal = signal_number;
+    const int saved_errno = errno;  // the interrupted code may be about to read errno
+    const int fd = g_wake_fd;
+    if (fd >= 0) (void)!write(fd, "", 1);  // non-blocking: a full pipe is awake already
+    errno = saved_errno;
+}
 
 void clean_up_at_exit() { close_display(); }
 
@@ -57,6 +67,16 @@ void watch_for_exit() {
     handle(SIGINT);
     handle(SIGTERM);
     handle(SIGHUP);
+}
+
+int signal_wake_fd() {
+    static int read_end = -1;
+    if (read_end >= 0) return read_end;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    read_end = ends[0];
+    g_wake_fd = ends[1];
+    return read_end;
 }
 
 void exit_if_signalled() {
