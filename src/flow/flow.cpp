@@ -188,6 +188,8 @@ int main_program() {
 
     platform::open_display(platform::kDisplayWidth, platform::kDisplayHeight,
                            choice.windowed == 1 ? 0 : kFullScreenDepth, kDisplayHz, 0);
+    // Task bars and window switchers show the green tank, as the menu entry does.
+    platform::set_display_icon(platform::load_image(kGreenImages.image, -1));
 
     // One explosion image serves every tank of every match.
     const platform::ImageRef explosion = platform::load_image(kExplosionPath, -1);

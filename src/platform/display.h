@@ -19,6 +19,11 @@ constexpr int kDisplayHeight = 600;
 // OpenGL context) ends the program through the fatal path.
 int open_display(int width, int height, int depth, int hz, int flags);
 
+// Gives the display window the first frame of `image` as its icon, for task bars and window
+// switchers. Called after open_display; without a display, or with a null image, nothing
+// changes.
+void set_display_icon(const ImageRef& image);
+
 // Shows the frame drawn so far and paces the caller at the display's rate: the vertical
 // retrace in full screen where it proved usable, else the millisecond schedule
 // (16, 17, 17 ms, ...; late frames are not made up). sync is always -1 from the game.

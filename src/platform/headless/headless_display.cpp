@@ -99,6 +99,9 @@ void present_frame(int sync) {
     if (d.frame_hook) d.frame_hook(frame);
 }
 
+// No window system, so nothing shows an icon.
+void set_display_icon(const ImageRef&) {}
+
 void clear_frame() { std::fill(display().surface.begin(), display().surface.end(), 0); }
 
 void draw_image(const ImageRef& image, float x, float y, int frame) {

@@ -106,6 +106,7 @@ void hint_window() {
     // The picture lives in the offscreen surface; the window needs colour only.
     glfwWindowHint(GLFW_DEPTH_BITS, 0);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    hint_window_identity();
 }
 
 // The window opens at 800x600 times the desktop's whole-number scale, as far as it fits

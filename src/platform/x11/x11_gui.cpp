@@ -96,6 +96,9 @@ bool open_toolkit_display() {
     if (!display) return false;
     Fl::fatal = on_fltk_fatal;
     fl_open_display(display);
+    // Every window and message box the toolkit makes carries the game's class and name.
+    Fl_Window::default_xclass(x11::kWindowInstanceName);
+    fl_message_title_default("Brakmoor");
     if (const int wake = x11::signal_wake_fd(); wake >= 0) Fl::add_fd(wake, FL_READ, on_signal_wake);
     // Set after FLTK's set-up so it stays ours; the display, once open, installs its own.
     XSetIOErrorHandler(on_io_error);
@@ -231,7 +234,6 @@ Gadget create_window(const std::string& title, int x, int y, int width, int heig
     auto* window = new Fl_Window(x, y, width, height);
     window->end();
     window->copy_label(title.c_str());
-    window->xclass("brakmoor");
     window->callback(window_callback, gadget.get());
     gadget->widget = window;
     window->show();

@@ -31,6 +31,15 @@ void exit_if_signalled();
 // box) watches it, so that the signal ends the program there too.
 int signal_wake_fd();
 
+// ---- the windows' identity (x11_identity.cpp) ----
+
+// The X class of every window the game makes (WM_CLASS: instance, then class); task bars
+// match the running game to its menu entry, whose StartupWMClass names the class.
+constexpr const char* kWindowInstanceName = "brakmoor";
+constexpr const char* kWindowClassName = "Brakmoor";
+// Hints the next GLFW window's class. Called with the other window hints.
+void hint_window_identity();
+
 // ---- display (x11_display.cpp) ----
 
 // The open display window, or null.

@@ -62,7 +62,8 @@ void watch_for_exit() {
     watching = true;
     // The video mode must come back however the program leaves; a handler that did the
     // clean-up itself would call into Xlib at an unsafe moment, so it only notes the
-    // signal, and the frame loop ends the program through exit() and this clean-up.
+    // signal (and wakes a message box's loop), and the frame loop, or that box's, ends the
+    // program through exit() and this clean-up.
     std::atexit(clean_up_at_exit);
     handle(SIGINT);
     handle(SIGTERM);
