@@ -189,53 +189,131 @@ TEST_F(ModeGuardTest, ALostServerEndsGameAndWatcher) {
 
 // ---- the watcher against changes of any kind: the screen's size as well as the CRTC ----
 
+using Size = std::pair<int, int>;
+
+::testing::AssertionResult run_xrandr(xtest::XServer& x, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto xrandr = x.launch(argv);
+    if (!xrandr) return ::testing::AssertionFailure() << "cannot start xrandr";
+    auto done = xrandr->wait_for_exit(kTimeoutMs);
+    if (!done || !done->exited || done->code != 0) {
+        return ::testing::AssertionFailure() << "xrandr failed: " << xrandr->stderr_text();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Waits until the first output shows `mode` and the screen has `screen`'s size; says what it
+// shows otherwise.
+::testing::AssertionResult screen_becomes(xtest::XServer& x, Size mode, Size screen, int timeout_ms) {
+    const bool reached = xtest::wait_until(
+        [&] {
+            const xtest::ScreenMode m = x.current_mode();
+            return Size{m.width, m.height} == mode && screen_size(x.display_name()) == screen;
+        },
+        timeout_ms);
+    if (reached) return ::testing::AssertionSuccess();
+    const auto [width, height] = screen_size(x.display_name());
+    return ::testing::AssertionFailure() << "mode " << x.current_mode().width << "x" << x.current_mode().height
+                                         << ", screen " << width << "x" << height;
+}
+
 struct ScreenChange {
     const char* name;
-    std::vector<std::string> xrandr;
+    std::vector<std::string> own_switch;  // what the guarded program sets, as xrandr's arguments
+    std::vector<std::string> outside;     // what someone else changes after, if anything
+    Size mode_after;                      // of the first output, once the program is killed
+    Size screen_after;
     friend void PrintTo(const ScreenChange& change, std::ostream* out) { *out << change.name; }
 };
 
 class ScreenChangeTest : public ModeGuardTest, public ::testing::WithParamInterface<ScreenChange> {};
 
-TEST_P(ScreenChangeTest, TheScreenComesBackWhole) {
-    auto guarded = x.launch({HARDENING_GUARD_PROGRAM});
+TEST_P(ScreenChangeTest, OnlyTheProgramsOwnSwitchIsUndone) {
+    const ScreenChange& change = GetParam();
+    std::vector<std::string> argv{HARDENING_GUARD_PROGRAM};
+    argv.insert(argv.end(), change.own_switch.begin(), change.own_switch.end());
+    auto guarded = x.launch(argv);
     ASSERT_TRUE(guarded);
     ASSERT_TRUE(guarded->wait_for_stdout("guarded", kTimeoutMs)) << guarded->stderr_text();
-
-    std::vector<std::string> argv{"xrandr"};
-    argv.insert(argv.end(), GetParam().xrandr.begin(), GetParam().xrandr.end());
-    auto xrandr = x.launch(argv);
-    ASSERT_TRUE(xrandr);
-    auto done = xrandr->wait_for_exit(kTimeoutMs);
-    ASSERT_TRUE(done && done->exited && done->code == 0) << xrandr->stderr_text();
-    const xtest::ScreenMode changed = x.current_mode();
-    ASSERT_TRUE((changed.width != 1024 || screen_size(x.display_name()) != std::pair{1024, 768}))
-        << "xrandr changed nothing";
+    ASSERT_FALSE(screen_becomes(x, {1024, 768}, {1024, 768}, 0)) << "the switch changed nothing";
+    if (!change.outside.empty()) {
+        ASSERT_TRUE(run_xrandr(x, change.outside));
+    }
 
     const Clock::time_point start = Clock::now();
     ASSERT_EQ(kill(guarded->pid(), SIGKILL), 0);
-    const bool back = xtest::wait_until(
-        [&] {
-            const xtest::ScreenMode m = x.current_mode();
-            return m.width == 1024 && m.height == 768 &&
-                   screen_size(x.display_name()) == std::pair{1024, 768};
-        },
-        10000);
-    const long long took = ms_since(start);
-    const auto [width, height] = screen_size(x.display_name());
-    EXPECT_TRUE(back) << "mode " << x.current_mode().width << "x" << x.current_mode().height
-                      << ", screen " << width << "x" << height;
-    EXPECT_LE(took, kModeBackMs);
-    EXPECT_EQ(guarded->stderr_text(), "");
+    if (change.mode_after == Size{1024, 768}) {
+        EXPECT_TRUE(xtest::wait_until([&] { return x.current_mode().width == 1024; }, 10000));
+        EXPECT_LE(ms_since(start), kModeBackMs);
+    }
     EXPECT_TRUE(none_left(HARDENING_GUARD_PROGRAM)) << "the watcher stayed";
+    EXPECT_TRUE(screen_becomes(x, change.mode_after, change.screen_after, 0));
+    EXPECT_EQ(guarded->stderr_text(), "");
 }
+
+const std::vector<std::string> kOwnMode{"--output", "DUMMY0", "--mode", "800x600"};
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ScreenChangeTest,
-    ::testing::Values(ScreenChange{"SizeAndMode", {"-s", "800x600"}},
-                      ScreenChange{"OutputMode", {"--output", "DUMMY0", "--mode", "800x600"}},
-                      ScreenChange{"OutputOff", {"--output", "DUMMY0", "--off"}},
-                      ScreenChange{"LargerScreen", {"--fb", "1280x1024"}}),
+    ::testing::Values(
+        // What the program set comes back whole, whatever it was.
+        ScreenChange{"SizeAndMode", {"-s", "800x600"}, {}, {1024, 768}, {1024, 768}},
+        ScreenChange{"OutputMode", kOwnMode, {}, {1024, 768}, {1024, 768}},
+        ScreenChange{"OutputOff", {"--output", "DUMMY0", "--off"}, {}, {1024, 768}, {1024, 768}},
+        ScreenChange{"LargerScreen", {"--fb", "1280x1024"}, {}, {1024, 768}, {1024, 768}},
+        // What someone else changed after it stays theirs: a larger screen (for a monitor
+        // plugged in) keeps its size while the program's mode goes; a mode chosen over the
+        // program's stays.
+        ScreenChange{"OutsideLargerScreen", kOwnMode, {"--fb", "1280x1024"}, {1024, 768}, {1280, 1024}},
+        ScreenChange{"OutsideMode", kOwnMode, {"--output", "DUMMY0", "--mode", "640x480"}, {640, 480}, {640, 480}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- the real game: a change made from outside during the match outlives it ----
+
+struct OutsideChange {
+    const char* name;
+    std::vector<std::string> xrandr;
+    bool killed;  // the game is killed; else it ends with Esc
+    Size mode_after;
+    Size screen_after;
+    friend void PrintTo(const OutsideChange& change, std::ostream* out) { *out << change.name; }
+};
+
+class OutsideChangeTest : public ModeGuardTest, public ::testing::WithParamInterface<OutsideChange> {};
+
+TEST_P(OutsideChangeTest, StaysAfterTheGame) {
+    const OutsideChange& change = GetParam();
+    copy.map(1, std::string(768, '2'));
+    Game game(x, copy.executable(), "");
+    ASSERT_TRUE(game.start_full_screen());
+    ASSERT_TRUE(x.tap_key("1"));
+    const TextPicture choose = choose_map_screen();
+    ASSERT_FALSE(game.wait_for_screen([&](const auto& shot) { return choose.differences(shot, 800, 600) > 0; })
+                     .empty())
+        << "no match";
+    ASSERT_TRUE(run_xrandr(x, change.xrandr));
+    ASSERT_TRUE(game.process().running());
+
+    if (change.killed) {
+        ASSERT_EQ(kill(game.process().pid(), SIGKILL), 0);
+        ASSERT_TRUE(game.process().wait_for_exit(kTimeoutMs).has_value());
+    } else {
+        ASSERT_TRUE(x.tap_key("Escape"));
+        EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+    }
+    EXPECT_TRUE(none_left(copy.executable())) << "the watcher stayed";
+    EXPECT_TRUE(screen_becomes(x, change.mode_after, change.screen_after, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OutsideChangeTest,
+    ::testing::Values(
+        // A larger screen, as for a monitor plugged in: the game's mode goes, the size stays.
+        OutsideChange{"LargerScreenThenEsc", {"--fb", "1280x1024"}, false, {1024, 768}, {1280, 1024}},
+        OutsideChange{"LargerScreenThenKill", {"--fb", "1280x1024"}, true, {1024, 768}, {1280, 1024}},
+        // The game's output switched to another mode: that mode stays.
+        OutsideChange{"OtherModeThenKill", {"--output", "DUMMY0", "--mode", "640x480"}, true, {640, 480}, {640, 480}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -259,6 +259,7 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
     const bool full_screen = depth != 0;
     if (full_screen) guard_video_modes();
     d.window = full_screen ? create_full_screen(hz) : create_window();
+    if (full_screen) note_video_modes_set();
     if (d.window == nullptr) {
         fail("cannot open the game's display: this X server gives no OpenGL 2.1 context (" +
                  glfw_reason() + ")",

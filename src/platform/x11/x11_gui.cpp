@@ -99,7 +99,9 @@ bool open_toolkit_display() {
     // Every window and message box the toolkit makes carries the game's class and name.
     Fl_Window::default_xclass(x11::kWindowInstanceName);
     fl_message_title_default("Brakmoor");
-    if (const int wake = x11::signal_wake_fd(); wake >= 0) Fl::add_fd(wake, FL_READ, on_signal_wake);
+    if (const int wake = x11::signal_wake_fd(); wake >= 0) {
+        Fl::add_fd(wake, FL_READ, on_signal_wake);
+    }
     // Set after FLTK's set-up so it stays ours; the display, once open, installs its own.
     XSetIOErrorHandler(on_io_error);
     return true;

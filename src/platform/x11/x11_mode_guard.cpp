@@ -3,11 +3,13 @@
 // desktop at 800x600.
 //
 // So a watcher is forked before the mode is switched. It shares a pipe with the game: the
-// game holds the only write end, the watcher blocks reading the other. However the game
-// ends, the kernel closes that write end, the read returns end-of-file, and the watcher
-// opens its own X connection and puts back every CRTC (and the screen size) that differs
-// from the record taken before the switch. After a normal end GLFW has already done that,
-// and the watcher finds nothing to do.
+// game holds the only write end, the watcher blocks reading the other. Right after the
+// switch the game sends down the pipe what it set. However the game ends, the kernel
+// closes that write end, the read returns end-of-file, and the watcher opens its own X
+// connection and gives back the record taken before the switch to every CRTC (and the
+// screen size) that still shows what the game set. What someone else changed since (a
+// monitor plugged in, switched or moved during the game) is theirs and stays. After a
+// normal end GLFW has already put its mode back, and the watcher finds nothing to do.
 //
 // The game stays the process that was started: its pid, its signals and its exit statuses
 // are its own, and no signal needs to pass through the watcher. The watcher is handed to
@@ -19,9 +21,11 @@
 #include <X11/extensions/Xrandr.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -94,6 +98,65 @@ bool read_setting(::Display* x, ScreenSetting& setting) {
     return true;
 }
 
+// The setting as numbers for the pipe: their count, the screen, then each CRTC with its
+// outputs. The game writes it in one piece of at most PIPE_BUF bytes, which a pipe passes
+// whole, so a game killed while writing leaves no half of it.
+std::vector<long> encode(const ScreenSetting& s) {
+    std::vector<long> v{0, s.width, s.height, s.width_mm, s.height_mm,
+                        static_cast<long>(s.crtcs.size())};
+    for (const CrtcSetting& c : s.crtcs) {
+        v.insert(v.end(), {static_cast<long>(c.crtc), static_cast<long>(c.mode), c.x, c.y,
+                           static_cast<long>(c.width), static_cast<long>(c.height),
+                           static_cast<long>(c.rotation), static_cast<long>(c.outputs.size())});
+        for (const RROutput o : c.outputs) v.push_back(static_cast<long>(o));
+    }
+    v[0] = static_cast<long>(v.size());
+    return v;
+}
+
+// The inverse of encode, for the numbers after the count; false when they do not add up.
+bool decode(const std::vector<long>& v, ScreenSetting& s) {
+    std::size_t at = 0;
+    auto next = [&](long& value) {
+        if (at >= v.size()) return false;
+        value = v[at++];
+        return true;
+    };
+    long width = 0, height = 0, width_mm = 0, height_mm = 0, crtcs = 0;
+    if (!next(width) || !next(height) || !next(width_mm) || !next(height_mm) || !next(crtcs)) {
+        return false;
+    }
+    s = ScreenSetting{};
+    s.width = static_cast<int>(width);
+    s.height = static_cast<int>(height);
+    s.width_mm = static_cast<int>(width_mm);
+    s.height_mm = static_cast<int>(height_mm);
+    for (long i = 0; i < crtcs; ++i) {
+        long crtc = 0, mode = 0, x = 0, y = 0, w = 0, h = 0, rotation = 0, outputs = 0;
+        if (!next(crtc) || !next(mode) || !next(x) || !next(y) || !next(w) || !next(h) ||
+            !next(rotation) || !next(outputs)) {
+            return false;
+        }
+        CrtcSetting c;
+        c.crtc = static_cast<RRCrtc>(crtc);
+        c.mode = static_cast<RRMode>(mode);
+        c.x = static_cast<int>(x);
+        c.y = static_cast<int>(y);
+        c.width = static_cast<unsigned>(w);
+        c.height = static_cast<unsigned>(h);
+        c.rotation = static_cast<Rotation>(rotation);
+        for (long k = 0; k < outputs; ++k) {
+            long output = 0;
+            if (!next(output)) return false;
+            c.outputs.push_back(static_cast<RROutput>(output));
+        }
+        s.crtcs.push_back(std::move(c));
+    }
+    return at == v.size();
+}
+
+int g_game_end = -1;  // the game's write end of the pipe; -1 while unguarded
+
 int g_x_errors = 0;  // requests of the put-back the server refused
 
 extern "C" int note_x_error(::Display*, XErrorEvent*) {
@@ -104,18 +167,34 @@ extern "C" int note_x_error(::Display*, XErrorEvent*) {
 // The server went away before the watcher was done: there is no screen left to mend.
 extern "C" int leave_quietly(::Display*) { _exit(0); }
 
-// Gives the screen the recorded setting back, touching only what differs. A CRTC must lie
-// inside the screen at every step, so one that would not fit the recorded size is switched
-// off before the screen changes size, and every CRTC gets its recorded setting after.
-void put_back(::Display* x, const ScreenSetting& was) {
+bool fits(const CrtcSetting& c, int width, int height) {
+    return c.mode == None || (c.x + static_cast<int>(c.width) <= width &&
+                              c.y + static_cast<int>(c.height) <= height);
+}
+
+// Gives the recorded setting back to what still shows the game's: each CRTC that shows what
+// `set` says the game set, and the screen's size while it is the one the game left. With no
+// word from the game (it ended in the middle of its switch), any difference may be its own.
+// A CRTC must lie inside the screen at every step, so one that would not fit the recorded
+// size is switched off before the screen changes size, and gets its recorded setting after.
+void put_back(::Display* x, const ScreenSetting& was, const ScreenSetting* set) {
     ScreenSetting now;
     if (!read_setting(x, now)) return;
-    std::vector<const CrtcSetting*> changed;  // the current settings that differ
+    std::vector<const CrtcSetting*> changed;  // the current settings to give back
     for (const CrtcSetting& c : now.crtcs) {
         const CrtcSetting* before = was.crtc(c.crtc);
-        if (before != nullptr && !before->same_as(c)) changed.push_back(&c);
+        if (before == nullptr || before->same_as(c)) continue;
+        const CrtcSetting* game = set != nullptr ? set->crtc(c.crtc) : &c;
+        if (game != nullptr && game->same_as(c)) changed.push_back(&c);
     }
-    const bool resize = now.width != was.width || now.height != was.height;
+    bool resize = (now.width != was.width || now.height != was.height) &&
+                  (set == nullptr || (now.width == set->width && now.height == set->height));
+    // Someone else's CRTC, left as it is, must still fit, or the screen keeps its size.
+    for (const CrtcSetting& c : now.crtcs) {
+        const bool given_back =
+            std::find(changed.begin(), changed.end(), &c) != changed.end();
+        if (resize && !given_back && !fits(c, was.width, was.height)) resize = false;
+    }
     if (changed.empty() && !resize) return;
 
     const Window root = RootWindow(x, DefaultScreen(x));
@@ -123,10 +202,7 @@ void put_back(::Display* x, const ScreenSetting& was) {
     if (resources == nullptr) return;
     XGrabServer(x);
     for (const CrtcSetting* c : changed) {
-        const bool fits = c->mode == None ||
-                          (c->x + static_cast<int>(c->width) <= was.width &&
-                           c->y + static_cast<int>(c->height) <= was.height);
-        if (!fits &&
+        if (resize && !fits(*c, was.width, was.height) &&
             XRRSetCrtcConfig(x, resources, c->crtc, CurrentTime, 0, 0, None, RR_Rotate_0,
                              nullptr, 0) != RRSetConfigSuccess) {
             ++g_x_errors;
@@ -148,6 +224,19 @@ void put_back(::Display* x, const ScreenSetting& was) {
     if (g_x_errors != 0) {
         std::fputs("brakmoor: the screen's video mode could not be put back in full\n", stderr);
     }
+}
+
+// Reads exactly `size` bytes; false at end-of-file or on an error.
+bool read_fully(int fd, void* buffer, std::size_t size) {
+    auto* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 void close_other_files(int keep_up_to) {
@@ -180,10 +269,18 @@ void close_other_files(int keep_up_to) {
         // The game's directory stays busy a moment longer; nothing else depends on it.
     }
 
-    // The game never writes: the read ends only when the game has gone.
-    char byte = 0;
-    for (;;) {
-        const ssize_t got = read(3, &byte, 1);
+    // The game writes only what it set, after each switch; reading ends when it has gone.
+    ScreenSetting set;
+    bool told = false;
+    for (long count = 0; read_fully(3, &count, sizeof count);) {
+        if (count < 1 || static_cast<std::size_t>(count) > PIPE_BUF / sizeof(long)) break;
+        std::vector<long> numbers(static_cast<std::size_t>(count) - 1);
+        if (!read_fully(3, numbers.data(), numbers.size() * sizeof(long))) break;
+        told = decode(numbers, set);
+    }
+    // Past a message that does not add up (never from this game), wait for the end alone.
+    for (char rest = 0;;) {
+        const ssize_t got = read(3, &rest, 1);
         if (got == 0 || (got < 0 && errno != EINTR)) break;
     }
 
@@ -191,7 +288,7 @@ void close_other_files(int keep_up_to) {
     XSetIOErrorHandler(leave_quietly);
     ::Display* x = XOpenDisplay(display.c_str());
     if (x == nullptr) _exit(0);  // the server went with the game
-    put_back(x, was);
+    put_back(x, was, told ? &set : nullptr);
     XCloseDisplay(x);
     _exit(0);
 }
@@ -230,8 +327,30 @@ void guard_video_modes() {
     close(pipe_ends[0]);
     while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    // The write end stays open, unused, for the rest of the game's life.
+    // The write end stays open for the rest of the game's life.
+    g_game_end = pipe_ends[1];
     guarded = true;
+}
+
+void note_video_modes_set() {
+    if (g_game_end < 0) return;
+    ::Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return;
+    ScreenSetting set;
+    const bool readable = read_setting(x, set);
+    XCloseDisplay(x);
+    if (!readable) return;
+    const std::vector<long> message = encode(set);
+    const std::size_t bytes = message.size() * sizeof(long);
+    // Dozens of CRTCs fit; a screen with more is told nothing, and the watcher then takes
+    // any difference for the game's.
+    if (bytes > PIPE_BUF) return;
+    // A watcher that is gone must not take the game with it through SIGPIPE.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    (void)!write(g_game_end, message.data(), bytes);
+    sigaction(SIGPIPE, &old, nullptr);
 }
 
 }  // namespace platform::x11
