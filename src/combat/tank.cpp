@@ -9,11 +9,6 @@
 
 namespace {
 
-struct DriveStep {
-    int dx;
-    int dy;
-};
-
 // The drive step of each heading, by heading / 45, in units of the tank's speed.
 constexpr DriveStep kDriveSteps[8] = {
     {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1},
@@ -60,6 +55,12 @@ void TTank::AssignKeys() {
     }
 }
 
+DriveStep TTank::StepFor(float heading) const {
+    const int index = static_cast<int>(heading) / 45;
+    assert(index >= 0 && index < 8 && static_cast<float>(index * 45) == heading);
+    return DriveStep{kDriveSteps[index].dx * speed, kDriveSteps[index].dy * speed};
+}
+
 void TTank::Update(TArena& arena, TTank& enemy) {
     if (bullet) {
         bullet->Update(arena);
@@ -85,10 +86,9 @@ void TTank::Update(TArena& arena, TTank& enemy) {
     bool moved = false;
     if (forward && !blocked) {
         moved = true;
-        const int heading = static_cast<int>(angle) / 45;
-        assert(heading >= 0 && heading < 8 && static_cast<float>(heading * 45) == angle);
-        dx = kDriveSteps[heading].dx * speed;
-        dy = kDriveSteps[heading].dy * speed;
+        const DriveStep step = StepFor(angle);
+        dx = step.dx;
+        dy = step.dy;
         prev_x = x;
         prev_y = y;
         x += dx;

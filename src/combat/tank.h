@@ -8,6 +8,12 @@
 #include "combat/bullet.h"
 #include "platform/image.h"
 
+// One drive step: pixels along each axis.
+struct DriveStep {
+    int dx;
+    int dy;
+};
+
 class TTank;
 using TTankRef = std::shared_ptr<TTank>;
 
@@ -47,6 +53,9 @@ public:
     virtual void Update(TArena& arena, TTank& enemy);
     // The four keys of the tank's player.
     virtual void AssignKeys();
+
+    // The drive step this tank makes at `heading` (0, 45, ..., 315).
+    DriveStep StepFor(float heading) const;
 
     static TTankRef Create(int x, int y, const std::string& image_path,
                            const std::string& icon_path, const std::string& bullet_image_path,

@@ -12,10 +12,14 @@ constexpr const char* kUsage =
     "Usage: brakmoor [OPTION]\n"
     "A tank duel for two players at one keyboard.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --computer[=LEVEL]  play alone: the computer drives the red tank; LEVEL is\n"
+    "                      easy, normal (the default) or hard\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
     "\n"
     "Without options the game starts with its start-up dialog.\n";
+
+constexpr std::string_view kComputer = "--computer";
 
 }  // namespace
 
@@ -27,6 +31,12 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
             command.action = CommandLine::Action::help;
         } else if (argument == "--version") {
             command.action = CommandLine::Action::version;
+        } else if (argument == kComputer) {
+            command.options.computer = computer::Level::normal;
+        } else if (argument.starts_with(kComputer) && argument.size() > kComputer.size() &&
+                   argument[kComputer.size()] == '=' &&
+                   computer::ParseLevel(argument.substr(kComputer.size() + 1))) {
+            command.options.computer = computer::ParseLevel(argument.substr(kComputer.size() + 1));
         } else {
             command.action = CommandLine::Action::refuse;
             command.refused = argument;

@@ -4,16 +4,20 @@
 #include <iosfwd>
 #include <string>
 
+#include "flow/flow.h"
+
 // What the arguments ask for. Read before anything touches X, so --help and --version work
 // without a display.
 struct CommandLine {
     enum class Action { play, help, version, refuse };
     Action action = Action::play;
+    GameOptions options;  // how to play, when the action is play
     std::string refused;  // the argument that was not understood, when the action is refuse
 };
 
 // Reads argv[1] to argv[argc - 1] in order; the first --help, --version or unknown argument
-// decides. No arguments means play. Called once by main().
+// decides. --computer[=easy|normal|hard] makes red the computer (normal without a level).
+// No arguments means the two-player game. Called once by main().
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 // Answers a command line that does not play: the usage or the version on `out`, or one line

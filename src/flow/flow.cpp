@@ -1,6 +1,7 @@
 // The program flow: start-up dialog, display, arena choice, matches and the game-over screen.
 #include "flow/flow.h"
 
+#include <optional>
 #include <string>
 
 #include "arena/arena.h"
@@ -177,7 +178,9 @@ bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& so
 
 }  // namespace
 
-int main_program() {
+int main_program() { return main_program(GameOptions{}); }
+
+int main_program(const GameOptions& options) {
     register_embedded_images();
     register_embedded_sounds();
 
@@ -214,12 +217,16 @@ int main_program() {
         const TTankRef red = create_tank(700, kRedImages, 0);
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
         int match_over = 0;
+        std::optional<computer::Player> computer_player;
+        if (options.computer) computer_player.emplace(*options.computer, *arena, *red);
 
         while (quit == 0) {
             // Esc lets this frame finish, so the last picture the players see is complete.
             if (platform::key_hit_count(kKeyEscape) != 0) quit = 1;
             mute_on_m();
             const MatchSoundView before = look_before_updates(*green, *red);
+            // The computer's hands: red's keys for this frame, pressed before red reads them.
+            if (computer_player) computer_player->Play(*arena, *red, *green);
             if (green->exploding == 0) green->Update(*arena, *red);
             if (red->exploding == 0) red->Update(*arena, *green);
             // The last hit of a match is heard, though never drawn.

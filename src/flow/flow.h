@@ -1,6 +1,18 @@
 // The program flow: start-up dialog, display, arena choice, matches and the game-over screen.
 #pragma once
 
+#include <optional>
+
+#include "computer/computer.h"
+
+// How the game is played for the whole run.
+struct GameOptions {
+    // When set, the computer plays the red tank at this level; otherwise two people play.
+    std::optional<computer::Level> computer;
+};
+
 // The main program. Returns 0 when the player ends the game from a match or the game-over
 // screen; the other ends leave through terminate_program or the fatal path.
+int main_program(const GameOptions& options);
+// The two-player game.
 int main_program();

@@ -11,5 +11,5 @@ int main(int argc, char* argv[]) {
         return answer_command_line(command, std::cout, std::cerr);
     }
     platform::start_process();
-    return main_program();
+    return main_program(command.options);
 }
