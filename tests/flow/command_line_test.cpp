@@ -1,5 +1,5 @@
-// The command line: --help and --version answer without a display, anything else is refused,
-// and no arguments still start the game.
+// The command line: --help and --version answer without a display, --computer[=LEVEL] makes
+// red the computer, anything else is refused, and no arguments still start the game.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +90,52 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedByName) {
         EXPECT_EQ(a.status, platform::exit_status::bad_argument);
         EXPECT_EQ(a.out, "");
         EXPECT_EQ(a.err, "brakmoor: unknown argument '" + c.named + "'\n" + usage());
+    }
+}
+
+TEST(CommandLine, ComputerLevelsAndWhatFollowsThem) {
+    using computer::Level;
+    using A = CommandLine::Action;
+    struct Case {
+        std::vector<const char*> arguments;  // after the program name
+        CommandLine::Action action;
+        std::optional<computer::Level> computer;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {{}, A::play, std::nullopt, ""},
+        {{"--computer"}, A::play, Level::normal, ""},
+        {{"--computer=easy"}, A::play, Level::easy, ""},
+        {{"--computer=normal"}, A::play, Level::normal, ""},
+        {{"--computer=hard"}, A::play, Level::hard, ""},
+        {{"--computer=easy", "--computer"}, A::play, Level::normal, ""},  // the last one counts
+        {{"--computer=hard", "--help"}, A::help, Level::hard, ""},
+        {{"--computer="}, A::refuse, std::nullopt, "--computer="},
+        {{"--computer=HARD"}, A::refuse, std::nullopt, "--computer=HARD"},
+        {{"--computer=hardest"}, A::refuse, std::nullopt, "--computer=hardest"},
+        {{"--computers"}, A::refuse, std::nullopt, "--computers"},
+        {{"--computer", "easy"}, A::refuse, Level::normal, "easy"},
+        {{"-c"}, A::refuse, std::nullopt, "-c"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"brakmoor"};
+        std::string shown;
+        for (const char* a : c.arguments) {
+            argv.push_back(a);
+            shown += std::string(" '") + a + "'";
+        }
+        SCOPED_TRACE("brakmoor" + shown);
+        const CommandLine line = read_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.options.computer, c.computer);
+        EXPECT_EQ(line.refused, c.refused);
+    }
+}
+
+TEST(CommandLine, UsageNamesTheComputerOptionAndItsLevels) {
+    const std::string help = usage();
+    for (const char* word : {"--computer[=LEVEL]", "easy", "normal", "hard"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
 

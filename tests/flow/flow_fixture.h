@@ -120,11 +120,13 @@ protected:
     // A map of 768 copies of one character.
     void FillMap(int n, char c) { WriteMap(n, std::string(768, c)); }
 
-    // Runs the whole program with the dialog answering `dialog` and `timeline` acting after
-    // each frame; `watch`, when given, looks at every presented frame first. A program still
-    // running after `frame_limit` frames is a fault: the test stops it and fails.
+    // Runs the whole program (`program`, the two-player game unless given) with the dialog
+    // answering `dialog` and `timeline` acting after each frame; `watch`, when given, looks
+    // at every presented frame first. A program still running after `frame_limit` frames is
+    // a fault: the test stops it and fails.
     int Run(std::vector<headless::DialogEvent> dialog, const Timeline& timeline,
-            std::function<void(int)> watch = nullptr, int frame_limit = 4000) {
+            std::function<void(int)> watch = nullptr, int frame_limit = 4000,
+            int (*program)() = main_program) {
         struct TooManyFrames {};
         headless::script_dialog(std::move(dialog));
         headless::set_frame_hook([&](int frame) {
@@ -134,7 +136,7 @@ protected:
         });
         int status = -1;
         try {
-            status = headless::run_program(main_program);
+            status = headless::run_program(program);
         } catch (const TooManyFrames&) {
             ADD_FAILURE() << "the program was still running after " << frame_limit << " frames";
         }

@@ -114,8 +114,9 @@ private:
 class Game {
 public:
     Game(xtest::XServer& x, const std::string& executable, const std::string& working_dir,
-         const std::vector<std::pair<std::string, std::string>>& env = {})
-        : x_(x), process_(x.launch({executable}, working_dir, env)) {}
+         const std::vector<std::pair<std::string, std::string>>& env = {},
+         const std::vector<std::string>& arguments = {})
+        : x_(x), process_(x.launch(command(executable, arguments), working_dir, env)) {}
 
     xtest::Process& process() { return *process_; }
     bool started() const { return process_ != nullptr; }
@@ -208,6 +209,13 @@ public:
     }
 
 private:
+    static std::vector<std::string> command(const std::string& executable,
+                                            const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{executable};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return argv;
+    }
+
     // Waits for the dialog, clicks `button` and waits for the display window.
     ::testing::AssertionResult through_dialog(const std::string& button) {
         if (!started()) return ::testing::AssertionFailure() << "the game did not start";

@@ -104,6 +104,10 @@ TEST_F(FlowGameTest, TheInstalledGameRunsThroughItsBinLink) {
     std::ifstream desktop(prefix + "/share/applications/brakmoor.desktop");
     const std::string entry{std::istreambuf_iterator<char>(desktop), {}};
     EXPECT_NE(entry.find("Exec=" + prefix + "/bin/brakmoor\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("[Desktop Action computer]\nName=Play against the computer\nExec=" + prefix +
+                         "/bin/brakmoor --computer\n"),
+              std::string::npos)
+        << entry;
     const std::string map3 = prefix + "/lib/brakmoor/map3.txt";
     EXPECT_EQ(fs::status(map3).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
