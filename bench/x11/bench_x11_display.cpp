@@ -17,13 +17,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "arena/arena.h"
 #include "assets/assets.h"
+#include "combat/tank.h"
+#include "computer/computer.h"
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/sound.h"
@@ -251,6 +256,65 @@ BENCHMARK(BM_MatchCpuByPictureSize)
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A real match on the third arena, green idle: arg 0 with red idle too (two players who
+// press nothing), arg 1 with the computer playing red. The computer's thinking must not
+// show in the frame intervals or the CPU figures.
+void BM_MatchWithComputer(benchmark::State& state) {
+    const std::string map = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                             "maps" / "map3.txt").string();
+    platform::ImageRef bang = platform::load_image("incbin::bang.png", -1);
+    platform::center_image_handle(bang);
+    std::vector<double> intervals;
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        TArenaRef arena = TArena::Create(map, "incbin::block.png");
+        TTankRef green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png", "incbin::g_bullet.png", 1);
+        TTankRef red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png", "incbin::r_bullet.png", 0);
+        std::optional<computer::Player> player;
+        if (state.range(0) != 0) player.emplace(computer::Level::hard, *arena, *red);
+        intervals.clear();
+        platform::present_frame(-1);
+        const double cpu_start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double wall_start = seconds(CLOCK_MONOTONIC);
+        double last = wall_start;
+        for (int frame = 0; frame < 2 * kFrames; ++frame) {
+            if (player) player->Play(*arena, *red, *green);
+            if (green->exploding == 0) green->Update(*arena, *red);
+            if (red->exploding == 0) red->Update(*arena, *green);
+            if (green->lives == 0) {  // a new match, as after P
+                green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png", "incbin::g_bullet.png", 1);
+                red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png", "incbin::r_bullet.png", 0);
+                player.reset();
+                if (state.range(0) != 0) player.emplace(computer::Level::hard, *arena, *red);
+            }
+            arena->Draw();
+            green->Draw(bang);
+            red->Draw(bang);
+            platform::present_frame(-1);
+            platform::clear_frame();
+            const double now = seconds(CLOCK_MONOTONIC);
+            intervals.push_back((now - last) * 1000.0);
+            last = now;
+        }
+        cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+        wall = seconds(CLOCK_MONOTONIC) - wall_start;
+    }
+    std::vector<double> deviation;
+    double sum = 0;
+    for (double ms : intervals) {
+        sum += ms;
+        deviation.push_back(std::fabs(ms - kIdealMs));
+    }
+    std::sort(deviation.begin(), deviation.end());
+    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
+    state.counters["median_dev_ms"] = deviation[deviation.size() / 2];
+    state.counters["p99_dev_ms"] = deviation[deviation.size() * 99 / 100];
+    state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(intervals.size());
+    state.SetLabel(state.range(0) != 0 ? "computer plays red" : "two idle players");
+}
+BENCHMARK(BM_MatchWithComputer)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
