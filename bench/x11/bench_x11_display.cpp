@@ -119,6 +119,22 @@ void play_busy_match_sounds(int frame) {
     if (frame % 300 == 150) platform::play_sound(s.game_over, 400);
 }
 
+// The mean frame interval and how far the intervals stray from 1/60 s.
+void count_intervals(benchmark::State& state, const std::vector<double>& intervals) {
+    double sum = 0;
+    std::vector<double> deviation;
+    for (double ms : intervals) {
+        sum += ms;
+        deviation.push_back(std::fabs(ms - kIdealMs));
+    }
+    std::sort(deviation.begin(), deviation.end());
+    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
+    // On a busy machine the late wake-ups show in the tail; the median shows the schedule.
+    state.counters["median_dev_ms"] = deviation[deviation.size() / 2];
+    state.counters["p99_dev_ms"] = deviation[deviation.size() * 99 / 100];
+    state.counters["max_dev_ms"] = deviation.back();
+}
+
 // Arg 0: empty frames, the pacing alone; arg 1: match frames; arg 2: match frames with sound.
 void BM_WindowFrameIntervals(benchmark::State& state) {
     const bool draw = state.range(0) != 0;
@@ -138,18 +154,7 @@ void BM_WindowFrameIntervals(benchmark::State& state) {
             last = now;
         }
     }
-    double sum = 0;
-    std::vector<double> deviation;
-    for (double ms : intervals) {
-        sum += ms;
-        deviation.push_back(std::fabs(ms - kIdealMs));
-    }
-    std::sort(deviation.begin(), deviation.end());
-    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
-    // On a busy machine the late wake-ups show in the tail; the median shows the schedule.
-    state.counters["median_dev_ms"] = deviation[deviation.size() / 2];
-    state.counters["p99_dev_ms"] = deviation[deviation.size() * 99 / 100];
-    state.counters["max_dev_ms"] = deviation.back();
+    count_intervals(state, intervals);
     state.SetLabel("targets: mean 16.667+-0.02, p99_dev <= 1.0");
 }
 BENCHMARK(BM_WindowFrameIntervals)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -300,16 +305,7 @@ void BM_MatchWithComputer(benchmark::State& state) {
         cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
         wall = seconds(CLOCK_MONOTONIC) - wall_start;
     }
-    std::vector<double> deviation;
-    double sum = 0;
-    for (double ms : intervals) {
-        sum += ms;
-        deviation.push_back(std::fabs(ms - kIdealMs));
-    }
-    std::sort(deviation.begin(), deviation.end());
-    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
-    state.counters["median_dev_ms"] = deviation[deviation.size() / 2];
-    state.counters["p99_dev_ms"] = deviation[deviation.size() * 99 / 100];
+    count_intervals(state, intervals);
     state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
     state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / static_cast<double>(intervals.size());
     state.SetLabel(state.range(0) != 0 ? "computer plays red" : "two idle players");
