@@ -1,11 +1,12 @@
-// Tank updates and match ticks: the indexed block walk against the plain one, on the
-// shipped map with the most solid blocks and on a map of 100,000 cells. Target: one match
+// Tank updates and match ticks on the shipped map with the most solid blocks and on a map
+// of 100,000 cells. Target: one match
 // tick (both tanks' updates) within 2 us.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -13,7 +14,6 @@
 
 #include "arena/arena.h"
 #include "assets/assets.h"
-#include "combat/solid_walk.h"
 #include "combat/tank.h"
 #include "platform/display.h"
 #include "platform/headless_control.h"
@@ -42,8 +42,10 @@ std::string BusiestShippedMap() {
                                   ("map" + std::to_string(n) + ".txt")).string();
         TArena arena;
         arena.Load(path);
-        if (arena.solid_index.solid_count() > most) {
-            most = arena.solid_index.solid_count();
+        const auto solid = std::count_if(arena.blocks.begin(), arena.blocks.end(),
+                                         [](const TBlock& b) { return b.frame == TArena::kSolidFrame; });
+        if (solid > most) {
+            most = static_cast<int>(solid);
             best = path;
         }
     }
@@ -115,51 +117,30 @@ void KeepInPlay(Match& m) {
     }
 }
 
-void Walk(benchmark::State& state) {
-    combat::set_block_walk(state.range(0) ? combat::BlockWalk::plain : combat::BlockWalk::indexed);
-    state.SetLabel(state.range(0) ? "plain walk" : "indexed walk");
-}
-
 void BM_TankUpdate(benchmark::State& state) {
     Match m = MakeMatch(BusiestShippedMap());
-    Walk(state);
     for (auto _ : state) {
         m.green->Update(*m.arena, *m.red);
         KeepInPlay(m);
     }
-    combat::set_block_walk(combat::BlockWalk::indexed);
 }
-BENCHMARK(BM_TankUpdate)->Arg(0)->Arg(1);
+BENCHMARK(BM_TankUpdate);
 
 void Tick(benchmark::State& state, const std::string& map) {
     Match m = MakeMatch(map);
-    Walk(state);
     for (auto _ : state) {
         if (!m.green->exploding) m.green->Update(*m.arena, *m.red);
         if (!m.red->exploding) m.red->Update(*m.arena, *m.green);
         KeepInPlay(m);
     }
-    combat::set_block_walk(combat::BlockWalk::indexed);
 }
 
 void BM_MatchTick(benchmark::State& state) { Tick(state, BusiestShippedMap()); }
-BENCHMARK(BM_MatchTick)->Arg(0)->Arg(1);
+BENCHMARK(BM_MatchTick);
 
-// The same tick on a map of 100,000 cells: the indexed walk must not notice the far blocks.
+// The same tick on a map of 100,000 cells: the walk must not notice the far blocks.
 void BM_MatchTickHugeMap(benchmark::State& state) { Tick(state, HugeMap()); }
-BENCHMARK(BM_MatchTickHugeMap)->Arg(0)->Arg(1);
-
-// Building the index when an arena loads, for the record.
-void BM_IndexBuildHugeMap(benchmark::State& state) {
-    StartPlatform();
-    TArena arena;
-    arena.Load(HugeMap());
-    for (auto _ : state) {
-        arena.solid_index.Build(arena.blocks);
-        benchmark::DoNotOptimize(arena.solid_index.solid_count());
-    }
-}
-BENCHMARK(BM_IndexBuildHugeMap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchTickHugeMap);
 
 }  // namespace
 

@@ -42,24 +42,34 @@ bool TArena::Load(const std::string& map_file_name, std::string* error) {
     platform::StreamRef stream = platform::open_file_stream(map_file_name, true, false, &why);
     if (!stream) {
         if (error) *error = "Cannot open the map file \"" + where(map_file_name) + "\": " + why;
-        solid_index.Build(blocks);
         return false;
     }
-    int x = 0;
-    int y = 0;
     while (!platform::stream_at_end(stream)) {
         // Lines carry no layout: the running position moves per character only.
-        for (const char c : platform::read_text_line(stream)) {
-            blocks.push_back(TBlock{x, y, FrameFor(static_cast<unsigned char>(c))});
-            x += kCellSize;
-            if (x >= kRowWrap) {
-                x = 0;
-                y += kCellSize;
-            }
-        }
+        Append(platform::read_text_line(stream));
     }
-    solid_index.Build(blocks);
     return true;
+}
+
+void TArena::Lay(const std::string& cells) {
+    blocks.clear();
+    Append(cells);
+}
+
+void TArena::Append(const std::string& cells) {
+    for (const char c : cells) {
+        if (c == '\n' || c == '\r' || c == '\0') continue;
+        const int i = static_cast<int>(blocks.size());
+        blocks.push_back(TBlock{i % kRowCells * kCellSize, i / kRowCells * kCellSize,
+                                FrameFor(static_cast<unsigned char>(c))});
+    }
+}
+
+const TBlock* TArena::FirstSolidBlock() const {
+    for (const TBlock& block : blocks) {
+        if (block.frame == kSolidFrame) return &block;
+    }
+    return nullptr;
 }
 
 void TArena::Draw() {

@@ -1,6 +1,7 @@
 #include "combat/bullet.h"
 
-#include "combat/solid_walk.h"
+#include <cstdlib>
+
 #include "platform/clock.h"
 #include "platform/display.h"
 
@@ -17,12 +18,43 @@ TBulletRef TBullet::Create(int x, int y, int dx, int dy, const std::string& imag
     return bullet;
 }
 
-void TBullet::Update(TArena& arena) {
-    if (combat::block_walk() == combat::BlockWalk::plain) {
-        combat::BounceOffSolidBlocksPlain(*this, arena);
-    } else {
-        combat::BounceOffSolidBlocksIndexed(*this, arena);
+namespace {
+
+// One solid block's two probes, a step ahead along each axis: each that meets it turns that
+// axis round, the second probe already seeing the first one's turn.
+void BounceOffBlock(TBullet& bullet, const TArena& arena, const TBlock& block) {
+    if (platform::images_overlap(bullet.image, bullet.x + bullet.dx, bullet.y, 0,
+                                 arena.block_image, block.x, block.y, block.frame)) {
+        bullet.dx = -bullet.dx;
     }
+    if (platform::images_overlap(bullet.image, bullet.x, bullet.y + bullet.dy, 0,
+                                 arena.block_image, block.x, block.y, block.frame)) {
+        bullet.dy = -bullet.dy;
+    }
+}
+
+// Both probes for each solid block in list order. A probe looks one step either way along
+// each axis, so only the blocks whose pictures come within a step of the bullet's can turn
+// it; both pictures lie under the draw rotation and scale in force, as images_overlap
+// places them.
+void BounceOffSolidBlocks(TBullet& bullet, const TArena& arena) {
+    if (!bullet.image || !arena.block_image) return;
+    const platform::DrawState& state = platform::draw_state();
+    const platform::PixelBox reach = platform::frame_box(*bullet.image, bullet.x, bullet.y, state.rotation,
+                                                         state.scale_x, state.scale_y);
+    const platform::PixelBox block = platform::frame_box(*arena.block_image, 0, 0, state.rotation,
+                                                         state.scale_x, state.scale_y);
+    const int step_x = std::abs(bullet.dx);
+    const int step_y = std::abs(bullet.dy);
+    arena.ForEachSolidBlockIn(reach.left - step_x - block.right, reach.top - step_y - block.bottom,
+                              reach.right + step_x - block.left, reach.bottom + step_y - block.top,
+                              [&](const TBlock& b) { BounceOffBlock(bullet, arena, b); });
+}
+
+}  // namespace
+
+void TBullet::Update(TArena& arena) {
+    BounceOffSolidBlocks(*this, arena);
     // Still live at exactly its age limit; measured as a difference so that the clock's
     // wrap cannot overflow the comparison.
     if (platform::elapsed_ms(platform::millisecond_clock(), birth_time) > kLifeMs) expired = 1;

@@ -1,8 +1,8 @@
 #include "combat/tank.h"
 
+#include <algorithm>
 #include <cassert>
 
-#include "combat/solid_walk.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -19,6 +19,82 @@ constexpr int kIconTop = 4;
 constexpr int kIconPitch = 18;
 constexpr int kLeftIconBase = 25;
 constexpr int kRightIconBase = 757;
+
+bool HeadingIs(float angle, float a, float b, float c) {
+    return angle == a || angle == b || angle == c;
+}
+
+bool MeetsBlock(const TTank& tank, int x, int y, const TArena& arena, const TBlock& block) {
+    return platform::images_overlap_transformed(tank.image, x, y, 0, tank.angle, 1.0f, 1.0f,
+                                                arena.block_image, block.x, block.y,
+                                                block.frame, 0.0f, 1.0f, 1.0f) != 0;
+}
+
+// One solid block's two probes, a drive step ahead along each axis. The horizontal probe
+// stops a tank heading towards the block. The vertical probe puts the tank back to where it
+// stood before its last drive step, and stops it when from there it still heads towards
+// the block. Returns whether the vertical probe put the tank back.
+bool ProbeBlock(TTank& tank, const TArena& arena, const TBlock& block, bool& blocked) {
+    if (MeetsBlock(tank, tank.x + tank.dx, tank.y, arena, block)) {
+        if (tank.x < block.x && HeadingIs(tank.angle, 45.0f, 90.0f, 135.0f)) blocked = true;
+        if (tank.x > block.x && HeadingIs(tank.angle, 225.0f, 270.0f, 315.0f)) blocked = true;
+    }
+    if (!MeetsBlock(tank, tank.x, tank.y + tank.dy, arena, block)) return false;
+    tank.x = tank.prev_x;
+    tank.y = tank.prev_y;
+    if (tank.y > block.y && HeadingIs(tank.angle, 315.0f, 0.0f, 45.0f)) blocked = true;
+    if (tank.y < block.y && HeadingIs(tank.angle, 135.0f, 180.0f, 225.0f)) blocked = true;
+    return true;
+}
+
+// The tank, one drive step ahead of where it stands and turned to its heading, against the
+// enemy's bullet, whatever that bullet's expired flag. A hit takes one life, starts the
+// explosion and ends both bullets.
+void TestHit(TTank& tank, TTank& enemy) {
+    if (!enemy.bullet || tank.exploding != 0) return;
+    const TBullet& shot = *enemy.bullet;
+    if (platform::images_overlap_transformed(tank.image, tank.x + tank.dx, tank.y + tank.dy, 0,
+                                             tank.angle, 1.0f, 1.0f, shot.image, shot.x,
+                                             shot.y, 0, 0.0f, 1.0f, 1.0f) == 0) {
+        return;
+    }
+    tank.exploding = 1;
+    tank.hit_time = platform::millisecond_clock();
+    tank.lives -= 1;
+    enemy.bullet->expired = 1;
+    if (tank.bullet) tank.bullet->expired = 1;
+}
+
+// Where the corner of a block must lie for the block to meet a probe: the tank's picture a
+// step ahead along either axis, from where it stands or from where a put-back sets it.
+platform::PixelBox CornersNearProbes(const TTank& tank, const TArena& arena) {
+    if (!tank.image || !arena.block_image) return {};
+    const platform::PixelBox reach = platform::frame_box(*tank.image, 0, 0, tank.angle, 1.0f, 1.0f);
+    const platform::PixelBox block = platform::frame_box(*arena.block_image, 0, 0, 0.0f, 1.0f, 1.0f);
+    const int left = std::min(tank.x, tank.prev_x) + std::min(tank.dx, 0) + reach.left;
+    const int right = std::max(tank.x, tank.prev_x) + std::max(tank.dx, 0) + reach.right;
+    const int top = std::min(tank.y, tank.prev_y) + std::min(tank.dy, 0) + reach.top;
+    const int bottom = std::max(tank.y, tank.prev_y) + std::max(tank.dy, 0) + reach.bottom;
+    return {left - block.right, top - block.bottom, right - block.left, bottom - block.top};
+}
+
+// The game's rule: for each solid block in list order, both probes, then the enemy's bullet
+// against the tank where it then stands. A block away from the probes changes nothing, and
+// the hit test repeats its answer until a put-back moves the tank; so the first solid block
+// and the blocks near the probes, in list order, do all that the rule does. An arena
+// without solid blocks makes no hit test at all. Returns whether a probe stopped the tank.
+bool ProbeSolidBlocks(TTank& tank, const TArena& arena, TTank& enemy) {
+    const TBlock* first = arena.FirstSolidBlock();
+    if (!first) return false;
+    bool blocked = false;
+    ProbeBlock(tank, arena, *first, blocked);
+    TestHit(tank, enemy);
+    const platform::PixelBox near = CornersNearProbes(tank, arena);
+    arena.ForEachSolidBlockIn(near.left, near.top, near.right, near.bottom, [&](const TBlock& block) {
+        if (&block != first && ProbeBlock(tank, arena, block, blocked)) TestHit(tank, enemy);
+    });
+    return blocked;
+}
 
 }  // namespace
 
@@ -67,9 +143,7 @@ void TTank::Update(TArena& arena, TTank& enemy) {
         if (bullet->expired) bullet = nullptr;
     }
 
-    const bool blocked = combat::block_walk() == combat::BlockWalk::plain
-                             ? combat::WalkSolidBlocksPlain(*this, arena, enemy)
-                             : combat::WalkSolidBlocksIndexed(*this, arena, enemy);
+    const bool blocked = ProbeSolidBlocks(*this, arena, enemy);
 
     // All four keys are read on every update, in this order, so a press is used up even
     // when it does nothing: several turn presses between two updates make one step, and a

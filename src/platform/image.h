@@ -58,6 +58,19 @@ ImageRef load_image_cells(const std::string& path, int cell_width, int cell_heig
 // Puts the handle at the centre of a frame: (width * 0.5, height * 0.5).
 void center_image_handle(const ImageRef& image);
 
+// A rectangle of screen pixels, edges included; empty when right < left.
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+};
+
+// Every screen pixel that a frame of `image` can cover when drawn with its handle at (x, y),
+// turned (degrees, clockwise) and scaled about the handle: the box of the pixel rule behind
+// draw_image and the overlap tests. Empty for a position, turn or scale that places nothing.
+PixelBox frame_box(const Image& image, int x, int y, float rotation, float scale_x, float scale_y);
+
 // Non-zero when the frames, each placed as draw_image would draw it at (x, y) with the
 // given rotation (degrees, clockwise) and scale about its handle, share at least one
 // screen pixel that both cover with an opaque pixel. The draw state is left as it was.

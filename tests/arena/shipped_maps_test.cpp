@@ -50,7 +50,8 @@ TEST_P(ShippedMapTest, IsAFullScreenClosedByStoneAndMirroredLeftToRight) {
 }
 
 // The tank turned about its centre to any heading must not touch a solid block where it
-// starts: a tank that starts overlapping one is thrown to (0, 0) by its first update.
+// starts: a tank that starts overlapping one is put back to its start by every update
+// whose vertical probe meets the block.
 TEST_P(ShippedMapTest, BothStartsAreClearOfSolidBlocksAtEveryHeading) {
     platform::headless::reset();
     register_embedded_images();

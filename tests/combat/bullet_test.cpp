@@ -53,7 +53,7 @@ TEST_F(BulletTest, BouncesOffFacesWithoutEntering) {
     };
     for (const BounceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto arena = ArenaOf(c.blocks);
+        const auto arena = MakeArena(c.blocks);
         const TBulletRef bullet = TBullet::Create(c.start.x, c.start.y, c.velocity.x, c.velocity.y, kRedBullet);
         bool turned = false;
         for (int frame = 0; frame < 60; ++frame) {
@@ -80,7 +80,7 @@ TEST_F(BulletTest, BouncesOffFacesWithoutEntering) {
 TEST_F(BulletTest, ExactCornerIsEnteredOneStepThenLeft) {
     const auto arena = MakeArena({{400, 200, 0}});
     const TBulletRef probe = TBullet::Create(0, 0, 0, 0, kGreenBullet);
-    const TBlock& block = arena->blocks[0];
+    const TBlock& block = arena->blocks.back();
     std::optional<Pos> start;
     // Come in towards the block's top-left corner along the diagonal.
     for (int d = 0; d < 40 && !start; ++d) {

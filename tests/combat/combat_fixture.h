@@ -1,11 +1,10 @@
 // What the combat tests share: a fresh headless process with the images registered and
-// the display open (key presses count only from then on), arenas made from a list of
-// blocks, and the real overlap test to state where a picture meets a block.
+// the display open (key presses count only from then on), arenas laid from map text, and
+// the real overlap test to state where a picture meets a block.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,20 +28,32 @@ inline const char* kRedIcon = "incbin::s_red.png";
 inline const char* kGreenBullet = "incbin::g_bullet.png";
 inline const char* kRedBullet = "incbin::r_bullet.png";
 
-// An arena holding exactly these blocks, in this order, with the game's block image.
-inline TArenaRef MakeArena(std::initializer_list<TBlock> blocks) {
-    auto arena = std::make_shared<TArena>();
-    arena->SetImage("incbin::block.png");
-    arena->blocks.assign(blocks.begin(), blocks.end());
-    arena->solid_index.Build(arena->blocks);
-    return arena;
+// The map text that lays these blocks, each on its own cell and in list order, every cell
+// between them and before them empty ground ('0').
+inline std::string MapText(const std::vector<TBlock>& blocks) {
+    std::string cells;
+    for (const TBlock& block : blocks) {
+        const bool on_a_cell = block.x % TArena::kCellSize == 0 && block.y % TArena::kCellSize == 0 &&
+                               block.x >= 0 && block.x < TArena::kRowWrap && block.y >= 0 &&
+                               block.frame >= -1 && block.frame <= 8;
+        const std::size_t index = static_cast<std::size_t>(block.y / TArena::kCellSize) * TArena::kRowCells +
+                                  static_cast<std::size_t>(block.x / TArena::kCellSize);
+        if (!on_a_cell || index < cells.size()) {
+            ADD_FAILURE() << "no map lays a block at (" << block.x << ", " << block.y << ") here";
+            continue;
+        }
+        cells.resize(index, '0');
+        cells.push_back(static_cast<char>('1' + block.frame));  // frame -1 is '0'
+
+    }
+    return cells;
 }
 
-// An arena holding the blocks of a list built by the test, such as a whole column or row.
-inline TArenaRef ArenaOf(const std::vector<TBlock>& blocks) {
-    auto arena = MakeArena({});
-    arena->blocks = blocks;
-    arena->solid_index.Build(arena->blocks);
+// An arena laid from the map text of these blocks, with the game's block image.
+inline TArenaRef MakeArena(const std::vector<TBlock>& blocks) {
+    auto arena = std::make_shared<TArena>();
+    arena->SetImage("incbin::block.png");
+    arena->Lay(MapText(blocks));
     return arena;
 }
 

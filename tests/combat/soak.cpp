@@ -92,7 +92,7 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
         ++totals.matches;
     };
     new_match();
-    if (arena->solid_index.solid_count() == 0) Broken("the map has no solid blocks: " + path, map, 0);
+    if (!arena->FirstSolidBlock()) Broken("the map has no solid blocks: " + path, map, 0);
     Player green_hands, red_hands;
     std::size_t heap_early = 0, heap_peak = 0;
     int drawables_early = 0, drawables_peak = 0;

@@ -48,7 +48,7 @@ TEST_F(TankTest, CreateSetsFieldsKeysAndImages) {
 
 // A tank placed over a solid block is put back to where it was created, not to (0, 0).
 TEST_F(TankTest, StartOverlappingASolidBlockStaysPut) {
-    const auto arena = MakeArena({{390, 290, 0}});
+    const auto arena = MakeArena({{375, 275, 0}});
     const TTankRef green = MakeGreen(400, 300);
     const TTankRef red = MakeRed(700, 300);
     EXPECT_EQ(green->prev_x, 400);
@@ -166,7 +166,7 @@ TEST_F(TankTest, ProbesStopOrSwingAtSolidBlocks) {
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto arena = ArenaOf(c.blocks);
+        const auto arena = MakeArena(c.blocks);
         const TTankRef green = MakeGreen(c.start.x, c.start.y);
         const TTankRef red = MakeRed(-1000, -1000);
         green->angle = c.angle;

@@ -85,31 +85,6 @@ std::uint64_t bits_at(const std::uint64_t* row, int offset) {
     return v;
 }
 
-// Half the side of a square about the draw position that surely holds every covered pixel,
-// whatever the turn: no point of the frame lies further than |u| + |v| from the handle.
-// Cheaper than the exact box, which would need the turn's sine and cosine.
-struct Reach {
-    double left, right, top, bottom;
-};
-
-Reach reach_of(const Image& image, float rotation, float scale_x, float scale_y) {
-    const double sx = std::fabs(static_cast<double>(scale_x));
-    const double sy = std::fabs(static_cast<double>(scale_y));
-    const double hx = image.handle_x;
-    const double hy = image.handle_y;
-    if (rotation == 0.0f) {
-        const double a = (scale_x >= 0 ? -hx : hx - image.width) * sx;
-        const double b = (scale_x >= 0 ? image.width - hx : hx) * sx;
-        const double c = (scale_y >= 0 ? -hy : hy - image.height) * sy;
-        const double d = (scale_y >= 0 ? image.height - hy : hy) * sy;
-        return {a, b, c, d};
-    }
-    const double rx = std::fmax(std::fabs(hx), std::fabs(image.width - hx)) * sx;
-    const double ry = std::fmax(std::fabs(hy), std::fabs(image.height - hy)) * sy;
-    const double r = rx + ry;
-    return {-r, r, -r, r};
-}
-
 bool usable(const ImageRef& image, int frame, float rotation, float scale_x, float scale_y) {
     return image && frame >= 0 && frame < image->frame_count() && std::isfinite(rotation) &&
            std::isfinite(scale_x) && std::isfinite(scale_y);
@@ -122,15 +97,10 @@ int images_overlap_transformed(const ImageRef& image1, int x1, int y1, int frame
                                const ImageRef& image2, int x2, int y2, int frame2,
                                float rotation2, float scale_x2, float scale_y2) {
     if (!image1 || !image2) return 0;
-    // Boxes that cannot meet answer at once, before any mask is looked at: the common case
-    // by far, as every probe walks blocks that are nowhere near. A pixel is covered only if
-    // its centre lies inside, so a box edge exactly on another's is apart.
-    const Reach a = reach_of(*image1, rotation1, scale_x1, scale_y1);
-    const Reach b = reach_of(*image2, rotation2, scale_x2, scale_y2);
-    if (x1 + a.right <= x2 + b.left || x2 + b.right <= x1 + a.left ||
-        y1 + a.bottom <= y2 + b.top || y2 + b.bottom <= y1 + a.top) {
-        return 0;
-    }
+    // Boxes that cannot meet answer at once, before any mask is looked at.
+    const PixelBox a = frame_box(*image1, x1, y1, rotation1, scale_x1, scale_y1);
+    const PixelBox b = frame_box(*image2, x2, y2, rotation2, scale_x2, scale_y2);
+    if (a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top) return 0;
     if (!usable(image1, frame1, rotation1, scale_x1, scale_y1) ||
         !usable(image2, frame2, rotation2, scale_x2, scale_y2)) {
         return 0;

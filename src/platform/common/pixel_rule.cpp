@@ -10,24 +10,6 @@ namespace {
 // Slack for the bounding box, far below a pixel, far above double rounding at screen sizes.
 constexpr double kSlack = 1e-7;
 
-struct Turn {
-    double cos;
-    double sin;
-};
-
-// Quarter turns are exact: std::cos(pi / 2) is not 0, and a tank turned by 90 degrees must
-// map every pixel exactly.
-Turn turn_for(float degrees) {
-    double d = std::fmod(static_cast<double>(degrees), 360.0);
-    if (d < 0) d += 360.0;
-    if (d == 0.0) return {1.0, 0.0};
-    if (d == 90.0) return {0.0, 1.0};
-    if (d == 180.0) return {-1.0, 0.0};
-    if (d == 270.0) return {0.0, -1.0};
-    const double radians = d * (3.14159265358979323846 / 180.0);
-    return {std::cos(radians), std::sin(radians)};
-}
-
 // Bilinear sample of channel `c` at frame coordinates (fx, fy), texel centres at i + 0.5,
 // clamped to the edge as the display samples it.
 struct Sampler {
@@ -90,19 +72,64 @@ Coverage copy_opaque(const Image& image, const std::uint8_t* pixels, int left, i
     return out;
 }
 
+// The pixels whose centres can fall inside the frame's rectangle, turned and scaled about
+// its handle placed at (px, py) relative to a base pixel: every pixel the frame can cover.
+PixelBox covered_span(const Image& image, const Turn& turn, double px, double py,
+                      double scale_x, double scale_y) {
+    const double hx = image.handle_x;
+    const double hy = image.handle_y;
+    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double u = ((corner & 1) ? image.width - hx : -hx) * scale_x;
+        const double v = ((corner & 2) ? image.height - hy : -hy) * scale_y;
+        const double sx = px + u * turn.cos - v * turn.sin;
+        const double sy = py + u * turn.sin + v * turn.cos;
+        min_x = std::fmin(min_x, sx);
+        max_x = std::fmax(max_x, sx);
+        min_y = std::fmin(min_y, sy);
+        max_y = std::fmax(max_y, sy);
+    }
+    // Pixels whose centres can lie inside: sx + 0.5 in [min, max).
+    return PixelBox{static_cast<int>(std::ceil(min_x - 0.5 - kSlack)),
+                    static_cast<int>(std::ceil(min_y - 0.5 - kSlack)),
+                    static_cast<int>(std::ceil(max_x - 0.5 + kSlack)) - 1,
+                    static_cast<int>(std::ceil(max_y - 0.5 + kSlack)) - 1};
+}
+
+bool placeable(const Image& image, const Placement& placement) {
+    return image.width > 0 && image.height > 0 && std::isfinite(placement.x) &&
+           std::isfinite(placement.y) && std::isfinite(placement.rotation) &&
+           std::isfinite(placement.scale_x) && std::isfinite(placement.scale_y) &&
+           placement.scale_x != 0.0f && placement.scale_y != 0.0f;
+}
+
 }  // namespace
 
+Turn turn_for(float degrees) {
+    double d = std::fmod(static_cast<double>(degrees), 360.0);
+    if (d < 0) d += 360.0;
+    // Quarter turns are exact: std::cos(pi / 2) is not 0, and a tank turned by 90 degrees
+    // must map every pixel exactly.
+    if (d == 0.0) return {1.0, 0.0};
+    if (d == 90.0) return {0.0, 1.0};
+    if (d == 180.0) return {-1.0, 0.0};
+    if (d == 270.0) return {0.0, -1.0};
+    const double radians = d * (3.14159265358979323846 / 180.0);
+    return {std::cos(radians), std::sin(radians)};
+}
+
+PixelBox frame_box(const Image& image, int x, int y, float rotation, float scale_x,
+                   float scale_y) {
+    const Placement placement{static_cast<float>(x), static_cast<float>(y), rotation, scale_x, scale_y};
+    if (!placeable(image, placement)) return PixelBox{0, 0, -1, -1};
+    const PixelBox span = covered_span(image, turn_for(rotation), 0.0, 0.0, scale_x, scale_y);
+    return PixelBox{x + span.left, y + span.top, x + span.right, y + span.bottom};
+}
+
 Coverage cover_frame(const Image& image, int frame, const Placement& placement) {
-    if (frame < 0 || frame >= image.frame_count() || image.width <= 0 || image.height <= 0) {
-        return {};
-    }
+    if (frame < 0 || frame >= image.frame_count() || !placeable(image, placement)) return {};
     const double scale_x = placement.scale_x;
     const double scale_y = placement.scale_y;
-    if (!std::isfinite(placement.x) || !std::isfinite(placement.y) ||
-        !std::isfinite(placement.rotation) || !std::isfinite(scale_x) ||
-        !std::isfinite(scale_y) || scale_x == 0.0 || scale_y == 0.0) {
-        return {};
-    }
     const std::uint8_t* pixels = image.frames[static_cast<std::size_t>(frame)].data();
     const double hx = image.handle_x;
     const double hy = image.handle_y;
@@ -123,23 +150,8 @@ Coverage cover_frame(const Image& image, int frame, const Placement& placement) 
                            ibase_y + static_cast<int>(py - hy));
     }
 
-    // Where the frame's corners land, relative to the base pixel.
-    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
-    for (int corner = 0; corner < 4; ++corner) {
-        const double u = ((corner & 1) ? image.width - hx : -hx) * scale_x;
-        const double v = ((corner & 2) ? image.height - hy : -hy) * scale_y;
-        const double sx = px + u * turn.cos - v * turn.sin;
-        const double sy = py + u * turn.sin + v * turn.cos;
-        min_x = std::fmin(min_x, sx);
-        max_x = std::fmax(max_x, sx);
-        min_y = std::fmin(min_y, sy);
-        max_y = std::fmax(max_y, sy);
-    }
-    // Pixels whose centres can lie inside: sx + 0.5 in [min, max).
-    const int left = static_cast<int>(std::ceil(min_x - 0.5 - kSlack));
-    const int right = static_cast<int>(std::ceil(max_x - 0.5 + kSlack)) - 1;
-    const int top = static_cast<int>(std::ceil(min_y - 0.5 - kSlack));
-    const int bottom = static_cast<int>(std::ceil(max_y - 0.5 + kSlack)) - 1;
+    const PixelBox span = covered_span(image, turn, px, py, scale_x, scale_y);
+    const int left = span.left, top = span.top, right = span.right, bottom = span.bottom;
     if (right < left || bottom < top) return {};
 
     Coverage out;

@@ -10,6 +10,15 @@
 
 namespace platform {
 
+// A turn by `degrees` clockwise on the screen (y down). Quarter turns are exact, so a frame
+// turned by them keeps its pixels on whole pixels. The one turn that the pixel rule, the
+// overlap tests and both renderers use.
+struct Turn {
+    double cos;
+    double sin;
+};
+Turn turn_for(float degrees);
+
 struct Placement {
     float x = 0.0f;  // where the frame's handle lands, screen pixels
     float y = 0.0f;

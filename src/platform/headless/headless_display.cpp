@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <numbers>
 #include <cstdio>
 #include <utility>
 
@@ -125,9 +124,9 @@ void draw_image(const ImageRef& image, float x, float y, int frame) {
 
 void draw_text(const std::string& text, float x, float y) {
     const DrawState& s = draw_state();
-    const double radians = static_cast<double>(s.rotation) * std::numbers::pi / 180.0;
-    const double cs = std::cos(radians);
-    const double sn = std::sin(radians);
+    const Turn turn = turn_for(s.rotation);
+    const double cs = turn.cos;
+    const double sn = turn.sin;
     int pen = 0;
     for (const char ch : text) {
         const std::uint8_t* rows = glyph_rows(static_cast<unsigned char>(ch));

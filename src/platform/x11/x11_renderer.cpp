@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/common/font.h"
+#include "platform/common/pixel_rule.h"
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/x11/x11_control.h"
@@ -268,19 +269,9 @@ void queue_quad(GLuint texture, bool texel_per_pixel, float x, float y, float le
     }
     const float z = 1.0f - static_cast<float>(r.next_depth++) * (2.0f / kDepthSteps);
     // Quarter turns are exact, so a turned frame keeps its edges on pixel edges.
-    float c = 1.0f, s = 0.0f;
-    const float turns = degrees / 90.0f;
-    if (turns == std::floor(turns)) {
-        static constexpr float kCos[4] = {1, 0, -1, 0};
-        static constexpr float kSin[4] = {0, 1, 0, -1};
-        const int q = ((static_cast<int>(turns) % 4) + 4) % 4;
-        c = kCos[q];
-        s = kSin[q];
-    } else {
-        const double radians = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
-        c = static_cast<float>(std::cos(radians));
-        s = static_cast<float>(std::sin(radians));
-    }
+    const Turn turn = turn_for(degrees);
+    const float c = static_cast<float>(turn.cos);
+    const float s = static_cast<float>(turn.sin);
     const DrawState& state = draw_state();
     const auto red = static_cast<std::uint8_t>(state.r);
     const auto green = static_cast<std::uint8_t>(state.g);
