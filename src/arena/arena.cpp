@@ -73,7 +73,14 @@ const TBlock* TArena::FirstSolidBlock() const {
 }
 
 void TArena::Draw() {
+    if (!block_image) return;
+    // Rows run down the display in list order: once a block's picture lies wholly below
+    // the display, so do all after it, and a map's lower rows cost nothing.
+    const platform::DrawState& state = platform::draw_state();
+    const int reach_top =
+        platform::frame_box(*block_image, 0, 0, state.rotation, state.scale_x, state.scale_y).top;
     for (const TBlock& block : blocks) {
+        if (block.y + reach_top >= platform::kDisplayHeight) break;
         // The block image has only frames 0..3; other characters keep their cell undrawn.
         if (block.frame < 0 || block.frame >= kBlockFrames) continue;
         platform::draw_image(block_image, static_cast<float>(block.x),

@@ -47,7 +47,8 @@ public:
     // Replaces the blocks with one cell for every byte of `cells` but LF, CR and NUL, laid
     // 32 to a row: what Load does with a map file's bytes.
     void Lay(const std::string& cells);
-    // Draws every block of frame 0..3 in list order; other blocks keep their cell unseen.
+    // Draws every block of frame 0..3 in list order; other blocks keep their cell unseen,
+    // and rows below the display are not drawn at all.
     virtual void Draw();
 
     // The first solid block in list order, or null when there is none.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "arena/arena.h"
 #include "arena/scratch_dir.h"
@@ -52,6 +53,42 @@ TEST(ArenaDraw, EveryCellShowsItsFrameAndOtherCharactersShowNothing) {
     EXPECT_EQ(headless::surface_pixel(24, 1), headless::Rgb{});
     // The 33rd cell opens row 1.
     EXPECT_EQ(arena->blocks.back().y, 25);
+    headless::reset();
+}
+
+// Rows below the display are skipped only where no pixel of theirs can reach it: turned
+// half round about its corner, the first row below the display lands on the last row of it.
+TEST(ArenaDraw, RowsBelowTheDisplayShowWhereATurnBringsThemUp) {
+    headless::reset();
+    register_embedded_images();
+    platform::open_display(800, 600, 0, 60, 0);
+    TArena arena;
+    arena.SetImage("incbin::block.png");
+    // 24 rows of empty ground, then 1,000 rows of solid blocks.
+    arena.Lay(std::string(24 * 32, '0') + std::string(1000 * 32, '1'));
+    for (const float turn : {0.0f, 180.0f}) {
+        SCOPED_TRACE(turn);
+        platform::set_draw_rotation(turn);
+        // What the blocks of the first row below the display draw, each on its own.
+        platform::clear_frame();
+        for (int col = 0; col < 32; ++col) {
+            platform::draw_image(arena.block_image, static_cast<float>(col * 25), 600.0f, 0);
+        }
+        std::vector<headless::Rgb> expected;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) expected.push_back(headless::surface_pixel(x, y));
+        }
+        platform::clear_frame();
+        arena.Draw();
+        int wrong = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                wrong += headless::surface_pixel(x, y) != expected[static_cast<std::size_t>(y) * 800 + x];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(headless::surface_pixel(12, 590) != headless::Rgb{}, turn == 180.0f);
+    }
     headless::reset();
 }
 
