@@ -1,11 +1,7 @@
 // The arena's costs: reading a full-screen map, and one whole frame of the arena screen.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "arena/arena.h"
@@ -14,35 +10,27 @@
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/headless_control.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace headless = platform::headless;
 
 // A scratch directory holding one map of 24 lines of 32 cells that uses every frame.
-class MapDir {
+class MapDir : public ScratchDir {
 public:
     MapDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brakmoor-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-        std::ofstream out(map());
+        std::string cells;
         for (int row = 0; row < 24; ++row) {
             for (int col = 0; col < 32; ++col) {
                 const bool border = row == 0 || row == 23 || col == 0 || col == 31;
-                out << (border ? '1' : static_cast<char>('1' + (row + col) % 4));
+                cells += border ? '1' : static_cast<char>('1' + (row + col) % 4);
             }
-            out << '\n';
+            cells += '\n';
         }
+        write("map1.txt", cells);
     }
-    ~MapDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string map() const { return path_ + "/map1.txt"; }
-
-private:
-    std::string path_;
+    std::string map() const { return file("map1.txt"); }
 };
 
 // Target: 100 us or less for a 768-cell map.

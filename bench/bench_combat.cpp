@@ -1,23 +1,21 @@
-// Tank updates and match ticks on the shipped map with the most solid blocks and on a map
-// of 100,000 cells. Target: one match
+// Tank updates, match ticks and whole match frames on the shipped map with the most solid
+// blocks, and on the same map with 100,000 solid cells below the display. Target: one match
 // tick (both tanks' updates) within 2 us.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "arena/arena.h"
 #include "assets/assets.h"
-#include "combat/tank.h"
+#include "combat/match.h"
 #include "platform/display.h"
 #include "platform/headless_control.h"
 #include "platform/keyboard.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -52,47 +50,29 @@ std::string BusiestShippedMap() {
     return best;
 }
 
-// 100,000 cells: a border row of solid blocks every 24 rows and a third of the rest solid,
-// except the band the tanks play in (the first 24 rows keep the game's own layout rules).
+// The busiest shipped map with 100,000 solid cells below the display: what the players see
+// and play on is the same, the map is 130 times as long.
 std::string HugeMap() {
+    static const ScratchDir dir;
     static const std::string path = [] {
-        char name[] = "/tmp/brakmoor_bench_map_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        FILE* file = std::fopen(name, "wb");
-        std::mt19937 rng(1);
-        for (int k = 0; k < 100000; ++k) {
-            const int row = k / 32, col = k % 32;
-            char c = '2';
-            if (row % 24 == 0 || col == 0 || col == 31) {
-                c = '1';
-            } else if (row >= 24 && rng() % 3 == 0) {
-                c = '1';
-            }
-            std::fputc(c, file);
-            if (col == 31) std::fputc('\n', file);
-        }
-        std::fclose(file);
-        return std::string(name);
+        std::ifstream shipped(BusiestShippedMap(), std::ios::binary);
+        std::string cells(std::istreambuf_iterator<char>(shipped), {});
+        for (int k = 0; k < 100000; ++k) cells += k % 32 == 31 ? "1\n" : "1";
+        return dir.write("huge.txt", cells);
     }();
     return path;
 }
 
-struct Match {
-    TArenaRef arena;
-    TTankRef green;
-    TTankRef red;
-};
-
 // Both tanks mid-play with a shot each in the air, the worst case for an update: the own
 // bullet bounces, the enemy's is hit-tested, and each tank drives on (forward held).
-Match MakeMatch(const std::string& map) {
+TMatch MakeMatch(const std::string& map) {
     StartPlatform();
-    Match m;
-    m.arena = TArena::Create(map, "incbin::block.png");
-    m.green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png", "incbin::g_bullet.png", 1);
-    m.red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png", "incbin::r_bullet.png", 0);
+    static const platform::ImageRef bang = [] {
+        platform::ImageRef image = platform::load_image("incbin::bang.png", -1);
+        platform::center_image_handle(image);
+        return image;
+    }();
+    TMatch m = TMatch::Create(TArena::Create(map, "incbin::block.png"), bang);
     m.green->angle = 90;
     m.red->angle = 270;
     m.green->bullet = TBullet::Create(300, 200, 4, 4, "incbin::g_bullet.png");
@@ -104,7 +84,7 @@ Match MakeMatch(const std::string& map) {
 
 // Tanks that drive off are put back at the start, hits are forgiven and shots kept in the
 // air, so every measured update is one of play with both bullets flying.
-void KeepInPlay(Match& m) {
+void KeepInPlay(TMatch& m) {
     for (TTank* t : {m.green.get(), m.red.get()}) {
         t->exploding = 0;
         t->lives = TTank::kStartLives;
@@ -118,7 +98,7 @@ void KeepInPlay(Match& m) {
 }
 
 void BM_TankUpdate(benchmark::State& state) {
-    Match m = MakeMatch(BusiestShippedMap());
+    TMatch m = MakeMatch(BusiestShippedMap());
     for (auto _ : state) {
         m.green->Update(*m.arena, *m.red);
         KeepInPlay(m);
@@ -127,10 +107,9 @@ void BM_TankUpdate(benchmark::State& state) {
 BENCHMARK(BM_TankUpdate);
 
 void Tick(benchmark::State& state, const std::string& map) {
-    Match m = MakeMatch(map);
+    TMatch m = MakeMatch(map);
     for (auto _ : state) {
-        if (!m.green->exploding) m.green->Update(*m.arena, *m.red);
-        if (!m.red->exploding) m.red->Update(*m.arena, *m.green);
+        m.Update();
         KeepInPlay(m);
     }
 }
@@ -141,6 +120,19 @@ BENCHMARK(BM_MatchTick);
 // The same tick on a map of 100,000 cells: the walk must not notice the far blocks.
 void BM_MatchTickHugeMap(benchmark::State& state) { Tick(state, HugeMap()); }
 BENCHMARK(BM_MatchTickHugeMap);
+
+// Whole match frames on the software framebuffer: the updates, the arena, both tanks,
+// present and clear. Arg 0: the busiest shipped map; arg 1: the map of 100,000 cells, whose
+// rows below the display must cost nothing. Target: arg 1 within 1.1x of arg 0.
+void BM_MatchFrame(benchmark::State& state) {
+    TMatch m = MakeMatch(state.range(0) ? HugeMap() : BusiestShippedMap());
+    state.SetLabel(state.range(0) ? "100,000 cells" : "busiest shipped map");
+    for (auto _ : state) {
+        m.PlayFrame();
+        KeepInPlay(m);
+    }
+}
+BENCHMARK(BM_MatchFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -119,10 +119,10 @@ TTankRef TTank::Create(int x, int y, const std::string& image_path, const std::s
 
 void TTank::AssignKeys() {
     if (is_left) {
-        key_left = 'Z';
-        key_right = 'X';
-        key_forward = 'Q';
-        key_fire = 'A';
+        key_left = platform::key::letter('Z');
+        key_right = platform::key::letter('X');
+        key_forward = platform::key::letter('Q');
+        key_fire = platform::key::letter('A');
     } else {
         key_left = platform::key::period;
         key_right = platform::key::slash;

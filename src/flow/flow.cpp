@@ -6,7 +6,7 @@
 
 #include "arena/arena.h"
 #include "assets/assets.h"
-#include "combat/tank.h"
+#include "combat/match.h"
 #include "flow/match_sounds.h"
 #include "platform/display.h"
 #include "platform/gui.h"
@@ -16,13 +16,6 @@
 #include "platform/sound.h"
 
 namespace {
-
-constexpr int kKeyEscape = 27;
-constexpr int kKeyDigit1 = 49;
-constexpr int kKeyDigit2 = 50;
-constexpr int kKeyDigit3 = 51;
-constexpr int kKeyM = 77;
-constexpr int kKeyP = 80;
 
 constexpr int kDialogWidth = 300;
 constexpr int kDialogHeight = 80;
@@ -54,7 +47,9 @@ void require_image(const platform::ImageRef& image, const std::string& path) {
 // M mutes and unmutes the sound on every screen after the dialog. Read once a frame, like
 // the other keys, so several presses between two frames count as one.
 void mute_on_m() {
-    if (platform::key_hit_count(kKeyM) != 0) platform::set_sound_muted(!platform::sound_muted());
+    if (platform::key_hit_count(platform::key::letter('M')) != 0) {
+        platform::set_sound_muted(!platform::sound_muted());
+    }
 }
 
 // The three images of one side.
@@ -68,15 +63,13 @@ constexpr TankImages kGreenImages{"incbin::green.png", "incbin::s_green.png",
 constexpr TankImages kRedImages{"incbin::red.png", "incbin::s_red.png",
                                 "incbin::r_bullet.png"};
 
-// A tank at the start of a match, every image it uses checked. Its bullet loads the bullet
-// image anew with each shot, so that image is loaded once here to be checked: one that does
-// not load would give invisible, harmless shots.
-TTankRef create_tank(int x, const TankImages& images, int is_left) {
-    const TTankRef tank = TTank::Create(x, 300, images.image, images.icon, images.bullet, is_left);
-    require_image(tank->image, images.image);
-    require_image(tank->icon, images.icon);
+// Every image a tank of a new match uses, checked. Its bullet loads the bullet image anew
+// with each shot, so that image is loaded once here to be checked: one that does not load
+// would give invisible, harmless shots.
+void require_tank_images(const TTank& tank, const TankImages& images) {
+    require_image(tank.image, images.image);
+    require_image(tank.icon, images.icon);
     require_image(platform::load_image(images.bullet, -1), images.bullet);
-    return tank;
 }
 
 DialogChoice run_start_dialog() {
@@ -139,10 +132,10 @@ int choose_arena() {
     int arena_number = 0;
     while (arena_number == 0) {
         platform::draw_text("Choose map (1-3)", 0.0f, 0.0f);
-        if (platform::key_hit_count(kKeyDigit1) != 0) arena_number = 1;
-        if (platform::key_hit_count(kKeyDigit2) != 0) arena_number = 2;
-        if (platform::key_hit_count(kKeyDigit3) != 0) arena_number = 3;
-        if (platform::key_hit_count(kKeyEscape) != 0) platform::terminate_program();
+        if (platform::key_hit_count(platform::key::digit(1)) != 0) arena_number = 1;
+        if (platform::key_hit_count(platform::key::digit(2)) != 0) arena_number = 2;
+        if (platform::key_hit_count(platform::key::digit(3)) != 0) arena_number = 3;
+        if (platform::key_hit_count(platform::key::escape) != 0) platform::terminate_program();
         mute_on_m();
         platform::present_frame(kPresentSync);
         platform::clear_frame();
@@ -155,7 +148,7 @@ int choose_arena() {
 // Its sting sounds with the first frame it shows.
 bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds) {
     for (bool first_frame = true;; first_frame = false) {
-        if (platform::key_hit_count(kKeyEscape) != 0) return false;
+        if (platform::key_hit_count(platform::key::escape) != 0) return false;
         mute_on_m();
         if (first_frame) platform::play_sound(sounds.game_over, platform::kDisplayWidth / 2);
         // Drawn in whatever colour is in force: white, restored below every frame.
@@ -172,7 +165,7 @@ bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& so
         platform::draw_text("Press 'P' to play again", 0.0f, 30.0f);
         platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
         platform::present_frame(kPresentSync);
-        if (platform::key_hit_count(kKeyP) != 0) return true;
+        if (platform::key_hit_count(platform::key::letter('P')) != 0) return true;
     }
 }
 
@@ -213,41 +206,37 @@ int main_program(const GameOptions& options) {
             platform::fail(map_error, platform::exit_status::map_unreadable);
         }
         require_image(arena->block_image, kBlockImagePath);
-        const TTankRef green = create_tank(100, kGreenImages, 1);
-        const TTankRef red = create_tank(700, kRedImages, 0);
+        TMatch match = TMatch::Create(arena, explosion);
+        require_tank_images(*match.green, kGreenImages);
+        require_tank_images(*match.red, kRedImages);
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
         int match_over = 0;
         std::optional<computer::Player> computer_player;
-        if (options.computer) computer_player.emplace(*options.computer, *arena, *red);
+        if (options.computer) computer_player.emplace(*options.computer, *arena, *match.red);
 
         while (quit == 0) {
             // Esc lets this frame finish, so the last picture the players see is complete.
-            if (platform::key_hit_count(kKeyEscape) != 0) quit = 1;
+            if (platform::key_hit_count(platform::key::escape) != 0) quit = 1;
             mute_on_m();
-            const MatchSoundView before = look_before_updates(*green, *red);
+            const MatchSoundView before = look_before_updates(*match.green, *match.red);
             // The computer's hands: red's keys for this frame, pressed before red reads them.
-            if (computer_player) computer_player->Play(*arena, *red, *green);
-            if (green->exploding == 0) green->Update(*arena, *red);
-            if (red->exploding == 0) red->Update(*arena, *green);
+            if (computer_player) computer_player->Play(*arena, *match.red, *match.green);
+            const bool over = match.Update();
             // The last hit of a match is heard, though never drawn.
-            play_match_sounds(before, *green, *red, sounds);
+            play_match_sounds(before, *match.green, *match.red, sounds);
             // The last life ends the match before anything of this frame is drawn, so the
             // final hit never shows its explosion.
-            if (green->lives == 0 || red->lives == 0) {
+            if (over) {
                 match_over = 1;
                 break;
             }
-            arena->Draw();
-            green->Draw(explosion);
-            red->Draw(explosion);
-            platform::present_frame(kPresentSync);
-            platform::clear_frame();
+            match.Draw();
         }
 
         platform::flush_keyboard();
         // Only the match-over flag decides: Esc seen in the frame of the last life still
         // shows who won, and the quit flag then ends the next match before its first frame.
         if (match_over == 0) return platform::exit_status::ok;
-        if (!game_over_screen(*green, *red, sounds)) return platform::exit_status::ok;
+        if (!game_over_screen(*match.green, *match.red, sounds)) return platform::exit_status::ok;
     }
 }

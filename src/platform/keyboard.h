@@ -13,6 +13,9 @@ constexpr int period = 190;
 constexpr int slash = 191;
 constexpr int right_bracket = 221;
 constexpr int apostrophe = 222;
+// The main-row digit n (0..9) and the letter key of an upper-case letter.
+constexpr int digit(int n) { return digit0 + n; }
+constexpr int letter(char upper) { return letter_a + (upper - 'A'); }
 }  // namespace key
 
 // Presses of `code` since it was last queried or the keyboard flushed, then resets that

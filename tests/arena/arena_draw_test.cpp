@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "arena/arena.h"
-#include "arena/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "assets/assets.h"
 #include "platform/display.h"
 #include "platform/headless_control.h"

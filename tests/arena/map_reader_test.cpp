@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "arena/arena.h"
-#include "arena/scratch_dir.h"
 #include "support/ordinary_user.h"
+#include "support/scratch_dir.h"
 
 // Blocks compare and print by their three fields; found by argument lookup, so global.
 bool operator==(const TBlock& a, const TBlock& b) {

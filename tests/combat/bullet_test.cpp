@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "combat/match.h"
 #include "combat_fixture.h"
 #include "platform/clock.h"
 
@@ -200,8 +201,8 @@ TEST_F(BulletTest, FirePressIsLostWhileABulletLives) {
     EXPECT_EQ(green->bullet, nullptr);
 }
 
-// A small match: both tanks updated unless exploding, both drawn, the clock moved on by
-// the frame pacing, as the match loop does it.
+// A small match played by the game's own match frame: both tanks updated unless exploding,
+// the arena and both tanks drawn, the clock moved on by the frame pacing.
 class MatchTest : public CombatTest {
 protected:
     void SetUp() override {
@@ -209,13 +210,9 @@ protected:
         bang = platform::load_image("incbin::bang.png", -1);
         platform::center_image_handle(bang);
     }
-    void Frame(TArena& arena, TTank& green, TTank& red) {
-        if (!green.exploding) green.Update(arena, red);
-        if (!red.exploding) red.Update(arena, green);
-        green.Draw(bang);
-        red.Draw(bang);
-        platform::present_frame(-1);
-        platform::clear_frame();
+    void Frame(const TArenaRef& arena, const TTankRef& green, const TTankRef& red) {
+        TMatch match{arena, green, red, bang};
+        match.PlayFrame();
     }
     platform::ImageRef bang;
 };
@@ -280,7 +277,7 @@ TEST_F(MatchTest, ExplosionFreezesTheHitTankForTwoSeconds) {
     green->bullet = TBullet::Create(520, 300, 0, 0, kGreenBullet);
     red->bullet = TBullet::Create(200, 300, 0, 0, kRedBullet);
     red->angle = 270;
-    Frame(*arena, *green, *red);
+    Frame(arena, green, red);
     ASSERT_EQ(green->exploding, 1);
     ASSERT_EQ(green->lives, 4);
     const int hit_time = green->hit_time;
@@ -294,7 +291,7 @@ TEST_F(MatchTest, ExplosionFreezesTheHitTankForTwoSeconds) {
     Hold(platform::key::right_bracket);
     bool red_hit = false;
     while (platform::elapsed_ms(platform::millisecond_clock(), hit_time) < 2000) {
-        Frame(*arena, *green, *red);
+        Frame(arena, green, red);
         EXPECT_EQ((Pos{green->x, green->y}), (Pos{200, 300}));
         EXPECT_EQ(green->angle, 0.0f);
         EXPECT_EQ(green->bullet, frozen);
@@ -304,9 +301,9 @@ TEST_F(MatchTest, ExplosionFreezesTheHitTankForTwoSeconds) {
     }
     EXPECT_TRUE(red_hit) << "the frozen, expired bullet still hit the red tank";
     // The frame that ends the explosion draws the tank; the next one updates it.
-    Frame(*arena, *green, *red);
+    Frame(arena, green, red);
     EXPECT_EQ(green->exploding, 0);
-    Frame(*arena, *green, *red);
+    Frame(arena, green, red);
     EXPECT_EQ(green->angle, 45.0f) << "two presses made during the explosion, one step";
     EXPECT_EQ((Pos{green->x, green->y}), (Pos{202, 298}));
     ASSERT_NE(green->bullet, nullptr) << "the old bullet was dropped and the press fired";

@@ -5,8 +5,8 @@
 //
 //   combat_soak [frames per map] [seed] [draw arena: 0 or 1] [maps, e.g. 13; default 123]
 //
-// The arena's own drawing (768 software-drawn cells a frame) is off unless asked for: it is
-// no part of combat and takes most of the time.
+// The frames are the game's match frames. The arena's own picture (768 software-drawn cells
+// a frame) is left out unless asked for: it is no part of combat and takes most of the time.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 
 #include "arena/arena.h"
 #include "assets/assets.h"
-#include "combat/tank.h"
+#include "combat/match.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless_control.h"
@@ -67,6 +67,11 @@ struct Player {
     }
 };
 
+// An arena that draws nothing, for a soak of combat alone.
+struct UndrawnArena : TArena {
+    void Draw() override {}
+};
+
 struct Snapshot {
     int x, y, lives, exploding;
     float angle;
@@ -83,30 +88,32 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
     const std::string path = std::string(BRAKMOOR_MAPS_DIR) + "/map" + std::to_string(map) + ".txt";
     auto bang = platform::load_image("incbin::bang.png", -1);
     platform::center_image_handle(bang);
-    TArenaRef arena;
-    TTankRef green, red;
+    TMatch match;
     auto new_match = [&] {
-        arena = TArena::Create(path, "incbin::block.png");
-        green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png", "incbin::g_bullet.png", 1);
-        red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png", "incbin::r_bullet.png", 0);
+        TArenaRef arena = std::make_shared<UndrawnArena>();
+        if (draw_arena) arena = std::make_shared<TArena>();
+        arena->SetImage("incbin::block.png");
+        arena->Load(path);
+        match = TMatch::Create(arena, bang);
         ++totals.matches;
     };
     new_match();
-    if (!arena->FirstSolidBlock()) Broken("the map has no solid blocks: " + path, map, 0);
+    if (!match.arena->FirstSolidBlock()) Broken("the map has no solid blocks: " + path, map, 0);
     Player green_hands, red_hands;
     std::size_t heap_early = 0, heap_peak = 0;
     int drawables_early = 0, drawables_peak = 0;
     for (long frame = 0; frame < frames; ++frame) {
+        TTank* const green = match.green.get();
+        TTank* const red = match.red.get();
         green_hands.Press(rng, *green);
         red_hands.Press(rng, *red);
         const Snapshot g0(*green), r0(*red);
         // Held, so that a new bullet cannot take the address of the one dropped this frame.
         TBulletRef g_shot = green->bullet;
         TBulletRef r_shot = red->bullet;
-        if (!green->exploding) green->Update(*arena, *red);
-        if (!red->exploding) red->Update(*arena, *green);
+        const bool over = match.Update();
 
-        for (const auto& [before, tank] : {std::pair{g0, green.get()}, std::pair{r0, red.get()}}) {
+        for (const auto& [before, tank] : {std::pair{g0, green}, std::pair{r0, red}}) {
             if (!IsHeading(tank->angle)) Broken("heading " + std::to_string(tank->angle), map, frame);
             if (std::abs(tank->x - before.x) > 4 || std::abs(tank->y - before.y) > 4) {
                 Broken("a jump from " + std::to_string(before.x) + "," + std::to_string(before.y) +
@@ -129,16 +136,12 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
         g_shot.reset();
         r_shot.reset();
 
-        if (green->lives == 0 || red->lives == 0) {
+        if (over) {
             platform::flush_keyboard();
             new_match();
             continue;
         }
-        if (draw_arena) arena->Draw();
-        green->Draw(bang);
-        red->Draw(bang);
-        platform::present_frame(-1);
-        platform::clear_frame();
+        match.Draw();
 
         if (frame == frames / 10) {
             heap_early = HeapInUse();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "flow/flow.h"
 #include "platform/display.h"
 #include "platform/gui.h"

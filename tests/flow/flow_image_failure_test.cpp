@@ -1,9 +1,13 @@
-// An image that does not load ends the program with a message naming it. Its own executable:
-// the bad bytes are registered before the game's own, and the registry keeps the first
-// registration of a name for the rest of the process.
+// An image that does not load ends the program with a message naming it. The bad bytes must
+// be registered before the game's own, and the registry keeps the first registration of a
+// name for the rest of the process: each case runs in a fresh process of its own (a death
+// test re-running this executable), whether ctest or a person runs the executable.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "flow_fixture.h"
@@ -25,19 +29,26 @@ struct ImageCase {
 class ImageFailure : public FlowTest, public ::testing::WithParamInterface<ImageCase> {};
 
 TEST_P(ImageFailure, EndsWithAMessageNamingTheImage) {
-    // ctest runs each case in a process of its own; run together, only the first can.
-    static bool poisoned = false;
-    if (poisoned) GTEST_SKIP() << "an earlier case already replaced an image in this process";
-    poisoned = true;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ImageCase& c = GetParam();
-    ASSERT_EQ(platform::register_embedded_file(c.name, kNotAPng, sizeof kNotAPng), 1);
-    FillMap(1, '2');
-    Timeline timeline;
-    if (c.digit != 0) timeline.tap(0, c.digit);
-    EXPECT_EQ(Run({pressed("Windowed")}, timeline), platform::exit_status::image_unloadable);
-    const std::string message = headless::last_fatal_message();
-    EXPECT_NE(message.find(c.path), std::string::npos) << message;
-    EXPECT_FALSE(headless::display_open());
+    // The fresh process says what it saw on stderr and leaves with the program's status.
+    const auto play = [&] {
+        if (platform::register_embedded_file(c.name, kNotAPng, sizeof kNotAPng) != 1) {
+            std::fprintf(stderr, "the image was registered before the bad bytes\n");
+            std::exit(100);
+        }
+        FillMap(1, '2');
+        Timeline timeline;
+        if (c.digit != 0) timeline.tap(0, c.digit);
+        const int status = Run({pressed("Windowed")}, timeline);
+        std::fprintf(stderr, "message: %s\ndisplay %s\n", headless::last_fatal_message().c_str(),
+                     headless::display_open() ? "open" : "closed");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_.path(), ignored);
+        std::exit(status);
+    };
+    EXPECT_EXIT(play(), ::testing::ExitedWithCode(platform::exit_status::image_unloadable),
+                std::string("message: [^\n]*") + c.path + "[^\n]*\ndisplay closed");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "support/scratch_dir.h"
 
 namespace testpng {
 
@@ -108,28 +109,6 @@ inline int alpha_at(const platform::Image& image, int x, int y, int frame = 0) {
 }
 
 // A fresh directory for one test's files, removed with the object.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brakmoor-common-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        const std::string full = path_ + "/" + name;
-        std::ofstream(full, std::ios::binary) << bytes;
-        return full;
-    }
-
-private:
-    std::string path_;
-};
+using ScratchDir = ::ScratchDir;
 
 }  // namespace testpng

@@ -109,7 +109,6 @@ namespace headless {
 namespace detail {
 void reset_gui() { gui() = Gui{}; }
 void note(const std::string& text) { gui().notices.push_back(text); }
-std::vector<std::string>& noted() { return gui().notices; }
 }  // namespace detail
 
 void script_dialog(std::vector<DialogEvent> events) {

@@ -17,6 +17,5 @@ void reset_display();
 void reset_gui();
 void reset_sound();
 void note(const std::string& text);
-std::vector<std::string>& noted();
 
 }  // namespace platform::headless::detail

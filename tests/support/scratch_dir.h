@@ -1,5 +1,5 @@
 // A fresh directory under the system's temporary directory for one test's files, removed
-// with the object. Shared by the arena and flow tests.
+// with the object. Shared by the tests and the benchmarks.
 #pragma once
 
 #include <unistd.h>
