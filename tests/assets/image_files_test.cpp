@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_test_support.h"
+#include "support/image_facts.h"
 
 namespace {
 
@@ -24,24 +25,19 @@ std::uint32_t big_endian(const std::vector<std::uint8_t>& b, std::size_t at) {
 // ---------------------------------------------------------------------------------------
 // Format: 8-bit RGBA, not interlaced, of the size the loading code expects.
 
-struct FileCase {
-    const char* name;
-    std::uint32_t width, height;
-};
-
-class ImageFormat : public testing::TestWithParam<FileCase> {};
+class ImageFormat : public testing::TestWithParam<image_facts::Facts> {};
 
 TEST_P(ImageFormat, IsEightBitRgbaNotInterlacedOfItsSize) {
-    const FileCase c = GetParam();
-    const std::vector<std::uint8_t> b = read_committed(c.name);
+    const image_facts::Facts& c = GetParam();
+    const std::vector<std::uint8_t> b = read_committed(c.file);
     ASSERT_GE(b.size(), 33u);
     const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
     EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), b.begin()));
     // The header chunk comes first: length 13, "IHDR", then its fields.
     EXPECT_EQ(big_endian(b, 8), 13u);
     EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "IHDR");
-    EXPECT_EQ(big_endian(b, 16), c.width);
-    EXPECT_EQ(big_endian(b, 20), c.height);
+    EXPECT_EQ(big_endian(b, 16), static_cast<std::uint32_t>(c.file_width));
+    EXPECT_EQ(big_endian(b, 20), static_cast<std::uint32_t>(c.file_height));
     EXPECT_EQ(b[24], 8) << "bit depth";
     EXPECT_EQ(b[25], 6) << "colour type RGBA";
     EXPECT_EQ(b[26], 0) << "compression";
@@ -49,23 +45,11 @@ TEST_P(ImageFormat, IsEightBitRgbaNotInterlacedOfItsSize) {
     EXPECT_EQ(b[28], 0) << "interlace";
 
     Pixels px;
-    ASSERT_NO_FATAL_FAILURE(decode_committed(c.name, static_cast<int>(c.width),
-                                             static_cast<int>(c.height), &px));
+    ASSERT_NO_FATAL_FAILURE(decode_committed(c.file, c.file_width, c.file_height, &px));
 }
 
-INSTANTIATE_TEST_SUITE_P(EightFiles, ImageFormat,
-                         testing::Values(FileCase{"block.png", 100, 25},
-                                         FileCase{"green.png", 50, 50},
-                                         FileCase{"red.png", 50, 50},
-                                         FileCase{"s_red.png", 16, 16},
-                                         FileCase{"s_green.png", 16, 16},
-                                         FileCase{"bang.png", 100, 100},
-                                         FileCase{"r_bullet.png", 16, 16},
-                                         FileCase{"g_bullet.png", 16, 16}),
-                         [](const auto& p) {
-                             std::string n = p.param.name;
-                             return n.substr(0, n.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(EightFiles, ImageFormat, testing::ValuesIn(image_facts::kImages),
+                         [](const auto& p) { return image_facts::name(p.param); });
 
 // ---------------------------------------------------------------------------------------
 // Block cells.

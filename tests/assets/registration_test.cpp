@@ -7,6 +7,7 @@
 #include "assets/assets.h"
 #include "assets/embedded_images.h"
 #include "image_test_support.h"
+#include "support/image_facts.h"
 #include "platform/files.h"
 #include "platform/image.h"
 
@@ -74,22 +75,15 @@ TEST(Registry, RegisteringAgainChangesNothing) {
 }
 
 // Each image loads through the path and operation the game uses for it.
-struct LoadCase {
-    const char* path;
-    bool cells;     // load_image_cells(path, 25, 25, 0, 4, -1) instead of load_image
-    bool centred;   // followed by center_image_handle
-    int width, height, frames;
-    float handle_x, handle_y;
-};
-
-class GamePaths : public testing::TestWithParam<LoadCase> {};
+class GamePaths : public testing::TestWithParam<image_facts::Facts> {};
 
 TEST_P(GamePaths, LoadAsTheGameLoadsThem) {
-    const LoadCase& c = GetParam();
+    const image_facts::Facts& c = GetParam();
     register_embedded_images();
-    platform::ImageRef image = c.cells ? platform::load_image_cells(c.path, 25, 25, 0, 4, -1)
-                                       : platform::load_image(c.path, -1);
-    ASSERT_TRUE(image) << c.path;
+    const std::string path = std::string("incbin::") + c.file;
+    platform::ImageRef image = c.cells ? platform::load_image_cells(path, 25, 25, 0, 4, -1)
+                                       : platform::load_image(path, -1);
+    ASSERT_TRUE(image) << path;
     if (c.centred) platform::center_image_handle(image);
     EXPECT_EQ(image->width, c.width);
     EXPECT_EQ(image->height, c.height);
@@ -98,20 +92,8 @@ TEST_P(GamePaths, LoadAsTheGameLoadsThem) {
     EXPECT_EQ(image->handle_y, c.handle_y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LoadingTable, GamePaths,
-    testing::Values(LoadCase{"incbin::block.png", true, false, 25, 25, 4, 0.0f, 0.0f},
-                    LoadCase{"incbin::green.png", false, true, 50, 50, 1, 25.0f, 25.0f},
-                    LoadCase{"incbin::red.png", false, true, 50, 50, 1, 25.0f, 25.0f},
-                    LoadCase{"incbin::s_green.png", false, false, 16, 16, 1, 0.0f, 0.0f},
-                    LoadCase{"incbin::s_red.png", false, false, 16, 16, 1, 0.0f, 0.0f},
-                    LoadCase{"incbin::bang.png", false, true, 100, 100, 1, 50.0f, 50.0f},
-                    LoadCase{"incbin::g_bullet.png", false, true, 16, 16, 1, 8.0f, 8.0f},
-                    LoadCase{"incbin::r_bullet.png", false, true, 16, 16, 1, 8.0f, 8.0f}),
-    [](const auto& p) {
-        std::string n = std::string(p.param.path).substr(8);
-        return n.substr(0, n.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(LoadingTable, GamePaths, testing::ValuesIn(image_facts::kImages),
+                         [](const auto& p) { return image_facts::name(p.param); });
 
 TEST(GamePaths, BlockFramesAreTheStoneAndTheThreeFills) {
     register_embedded_images();

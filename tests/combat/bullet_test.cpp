@@ -6,6 +6,7 @@
 #include "combat/match.h"
 #include "combat_fixture.h"
 #include "platform/clock.h"
+#include "support/image_facts.h"
 
 namespace combat_test {
 namespace {
@@ -24,9 +25,10 @@ TEST_F(BulletTest, CreateLoadsACentredImageOfItsOwn) {
     const TBulletRef b = TBullet::Create(10, 20, 4, -4, kGreenBullet);
     ASSERT_NE(a->image, nullptr);
     EXPECT_NE(a->image, b->image) << "each shot loads its image anew";
-    EXPECT_EQ(a->image->width, 16);
-    EXPECT_EQ(a->image->handle_x, 8.0f);
-    EXPECT_EQ(a->image->handle_y, 8.0f);
+    const image_facts::Facts& shot = image_facts::of("g_bullet.png");
+    EXPECT_EQ(a->image->width, shot.width);
+    EXPECT_EQ(a->image->handle_x, shot.handle_x);
+    EXPECT_EQ(a->image->handle_y, shot.handle_y);
     EXPECT_EQ((std::vector<int>{a->x, a->y, a->dx, a->dy, a->expired, a->birth_time}),
               (std::vector<int>{10, 20, 4, -4, 0, 10000}));
 }

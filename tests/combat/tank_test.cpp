@@ -4,6 +4,7 @@
 
 #include "combat_fixture.h"
 #include "platform/clock.h"
+#include "support/image_facts.h"
 
 namespace combat_test {
 namespace {
@@ -38,12 +39,14 @@ TEST_F(TankTest, CreateSetsFieldsKeysAndImages) {
               (std::vector<int>{190, 191, 221, 222}));
     ASSERT_NE(green->image, nullptr);
     ASSERT_NE(green->icon, nullptr);
-    EXPECT_EQ(green->image->width, 50);
-    EXPECT_EQ(green->image->handle_x, 25.0f);
-    EXPECT_EQ(green->image->handle_y, 25.0f);
-    EXPECT_EQ(green->icon->width, 16);
-    EXPECT_EQ(green->icon->handle_x, 0.0f);
-    EXPECT_EQ(green->icon->handle_y, 0.0f);
+    const image_facts::Facts& tank = image_facts::of("green.png");
+    const image_facts::Facts& icon = image_facts::of("s_green.png");
+    EXPECT_EQ(green->image->width, tank.width);
+    EXPECT_EQ(green->image->handle_x, tank.handle_x);
+    EXPECT_EQ(green->image->handle_y, tank.handle_y);
+    EXPECT_EQ(green->icon->width, icon.width);
+    EXPECT_EQ(green->icon->handle_x, icon.handle_x);
+    EXPECT_EQ(green->icon->handle_y, icon.handle_y);
 }
 
 // A tank placed over a solid block is put back to where it was created, not to (0, 0).
