@@ -82,7 +82,8 @@ TEST_P(ShippedMapTest, BothStartsAreClearOfSolidBlocksAtEveryHeading) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, ShippedMapTest, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Maps, ShippedMapTest, ::testing::Values(1, 2, 3),
+                         [](const auto& map) { return "Map" + std::to_string(map.param); });
 
 TEST(ShippedMaps, EachArenaIsItsOwn) {
     std::set<std::vector<std::string>> distinct;
