@@ -67,30 +67,12 @@ private:
 };
 
 // An 800x600 picture to compare the presented frame with.
-class Picture {
+class Picture : public textpixels::Picture<Rgb> {
 public:
-    Picture() : pixels_(static_cast<std::size_t>(800) * 600) {}
-
-    // Paints text as the built-in font sets it: set glyph pixels in `colour`, the rest kept.
-    void text(const std::string& s, int x, int y, Rgb colour) {
-        textpixels::for_each_pixel(s, x, y, [&](int px, int py) { set(px, py, colour); });
-    }
-    void set(int x, int y, Rgb colour) {
-        if (x >= 0 && y >= 0 && x < 800 && y < 600) pixels_[static_cast<std::size_t>(y) * 800 + x] = colour;
-    }
-    Rgb at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * 800 + x]; }
-
     // Pixels of the presented frame inside [x0, x1) x [y0, y1) that differ from this picture.
     int differences(int x0, int y0, int x1, int y1) const {
-        int wrong = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) wrong += headless::presented_pixel(x, y) != at(x, y);
-        }
-        return wrong;
+        return textpixels::Picture<Rgb>::differences(headless::presented_pixel, x0, y0, x1, y1);
     }
-
-private:
-    std::vector<Rgb> pixels_;
 };
 
 // Whether the frame just presented shows the game-over screen: "Game Over" in white in the

@@ -33,29 +33,17 @@ constexpr Pixel kRed{255, 0, 0};
 inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The texts of a screen as the built-in font sets them, over black.
-class TextPicture {
+class TextPicture : public textpixels::Picture<Pixel> {
 public:
     TextPicture& text(const std::string& s, int x, int y, Pixel colour) {
-        textpixels::for_each_pixel(s, x, y, [&](int px, int py) { set(px, py, colour); });
+        Picture::text(s, x, y, colour);
         return *this;
     }
     // Pixels of `shot` inside [0, width) x [0, height) that differ from the picture.
     int differences(const xtest::RgbImage& shot, int width, int height) const {
         if (shot.width < width || shot.height < height) return width * height;
-        int wrong = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) wrong += !(shot.at(x, y) == at(x, y));
-        }
-        return wrong;
+        return Picture::differences([&](int x, int y) { return shot.at(x, y); }, 0, 0, width, height);
     }
-
-private:
-    void set(int x, int y, Pixel colour) {
-        if (x >= 0 && y >= 0 && x < 800 && y < 600) pixels_[static_cast<std::size_t>(y) * 800 + x] = colour;
-    }
-    Pixel at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * 800 + x]; }
-
-    std::vector<Pixel> pixels_ = std::vector<Pixel>(static_cast<std::size_t>(800) * 600);
 };
 
 inline TextPicture choose_map_screen() {
