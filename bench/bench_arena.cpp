@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/headless_control.h"
+#include "support/map_files.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -28,9 +29,9 @@ public:
             }
             cells += '\n';
         }
-        write("map1.txt", cells);
+        mapfiles::write(path(), 1, cells);
     }
-    std::string map() const { return file("map1.txt"); }
+    std::string map() const { return mapfiles::path(path(), 1); }
 };
 
 // Target: 100 us or less for a 768-cell map.

@@ -13,6 +13,7 @@
 #include "flow/flow.h"
 #include "flow/flow_fixture.h"
 #include "platform/process.h"
+#include "support/map_files.h"
 
 namespace flowtest {
 namespace {
@@ -20,15 +21,10 @@ namespace {
 GameOptions g_options;
 int RunGame() { return main_program(g_options); }
 
-std::string ShippedMapBytes(int n) {
-    std::ifstream in(std::string(BRAKMOOR_MAPS_DIR) + "/map" + std::to_string(n) + ".txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 using ComputerReplayTest = FlowTest;
 
 TEST_F(ComputerReplayTest, RecordedPressesWithoutTheComputerPlayTheSameMatch) {
-    WriteMap(2, ShippedMapBytes(2));
+    WriteMap(2, mapfiles::bytes(mapfiles::path(BRAKMOOR_MAPS_DIR, 2)));
     // Green turns to face right, drives out of its bunker for a second and fires once; the
     // game-over screen is left with Esc.
     Timeline green;

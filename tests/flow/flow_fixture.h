@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/headless_control.h"
+#include "support/map_files.h"
 #include "support/text_pixels.h"
 
 namespace flowtest {
@@ -97,7 +98,7 @@ protected:
 
     // Map n of the test, in the working directory where the game looks for it.
     void WriteMap(int n, const std::string& content) {
-        dir_.write("map" + std::to_string(n) + ".txt", content);
+        mapfiles::write(dir_.path(), n, content);
     }
     // A map of 768 copies of one character.
     void FillMap(int n, char c) { WriteMap(n, std::string(768, c)); }

@@ -29,14 +29,9 @@ class MatchArena : public FlowTest, public ::testing::WithParamInterface<int> {}
 TEST_P(MatchArena, IsDrawnFromItsMapFile) {
     const int n = GetParam();
     for (int m = 1; m <= 3; ++m) {
-        const std::string name = "map" + std::to_string(m) + ".txt";
-        std::filesystem::copy_file(std::string(BRAKMOOR_MAPS_DIR) + "/" + name, dir_.file(name));
+        std::filesystem::copy_file(mapfiles::path(BRAKMOOR_MAPS_DIR, m), mapfiles::path(dir_.path(), m));
     }
-    std::ifstream in(dir_.file("map" + std::to_string(n) + ".txt"), std::ios::binary);
-    std::string cells;
-    for (const char c : std::string(std::istreambuf_iterator<char>(in), {})) {
-        if (c != '\n' && c != '\r' && c != '\0') cells += c;
-    }
+    const std::string cells = mapfiles::cells(mapfiles::path(dir_.path(), n));
     ASSERT_EQ(cells.size(), 768u);
 
     int cells_checked = 0;

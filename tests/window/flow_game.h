@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "map_files.h"
 #include "text_pixels.h"
 #include "xserver.h"
 
@@ -90,9 +91,7 @@ public:
 
     std::string executable() const { return dir_ + "/brakmoor"; }
     const std::string& dir() const { return dir_; }
-    void map(int n, const std::string& bytes) const {
-        std::ofstream(dir_ + "/map" + std::to_string(n) + ".txt", std::ios::binary) << bytes;
-    }
+    void map(int n, const std::string& bytes) const { mapfiles::write(dir_, n, bytes); }
 
 private:
     std::string dir_;

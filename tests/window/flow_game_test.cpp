@@ -20,16 +20,6 @@ protected:
     xtest::XServer x;
 };
 
-// The map's cells in order, line ends dropped.
-std::string cells_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string cells;
-    for (const char c : std::string(std::istreambuf_iterator<char>(in), {})) {
-        if (c != '\n' && c != '\r' && c != '\0') cells += c;
-    }
-    return cells;
-}
-
 // Cells of the screenshot that differ from the map's cells drawn from the block image;
 // cells under the tanks' start places and the life icons are left out.
 int wrong_cells(const xtest::RgbImage& shot, const std::string& cells) {
@@ -73,7 +63,7 @@ TEST_F(FlowGameTest, WindowedGameDrawsTheChosenArenaAndEndsWithEsc) {
     ASSERT_TRUE(game.start_windowed());
     ASSERT_TRUE(x.tap_key("1"));
 
-    const std::string cells = cells_of(std::string(BRAKMOOR_GAME_DIR) + "/map1.txt");
+    const std::string cells = mapfiles::cells(mapfiles::path(BRAKMOOR_GAME_DIR, 1));
     ASSERT_EQ(cells.size(), 768u);
     const xtest::RgbImage shot = game.wait_for_screen([&](const auto& s) { return wrong_cells(s, cells) == 0; });
     EXPECT_FALSE(shot.empty()) << "arena 1 never appeared as its map file says";
@@ -115,7 +105,7 @@ TEST_F(FlowGameTest, TheInstalledGameRunsThroughItsBinLink) {
     Game game(x, prefix + "/bin/brakmoor", fs::temp_directory_path().string());
     ASSERT_TRUE(game.start_windowed());
     ASSERT_TRUE(x.tap_key("3"));
-    const std::string cells = cells_of(map3);
+    const std::string cells = mapfiles::cells(map3);
     ASSERT_EQ(cells.size(), 768u);
     EXPECT_FALSE(game.wait_for_screen([&](const auto& s) { return wrong_cells(s, cells) == 0; }).empty())
         << "arena 3 never appeared as its installed map says";
