@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/headless_control.h"
 #include "platform/keyboard.h"
+#include "support/map_files.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -36,8 +37,8 @@ std::string BusiestShippedMap() {
     int most = -1;
     for (int n = 1; n <= 3; ++n) {
         // The maps of the source tree, found from this file's own place in it.
-        const std::string path = (std::filesystem::path(__FILE__).parent_path().parent_path() / "maps" /
-                                  ("map" + std::to_string(n) + ".txt")).string();
+        const std::string path =
+            mapfiles::path((std::filesystem::path(__FILE__).parent_path().parent_path() / "maps").string(), n);
         TArena arena;
         arena.Load(path);
         const auto solid = std::count_if(arena.blocks.begin(), arena.blocks.end(),

@@ -19,12 +19,12 @@
 #include "platform/headless_control.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
+#include "support/map_files.h"
 
 namespace {
 
 std::string ShippedMap(int n) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "maps" /
-            ("map" + std::to_string(n) + ".txt")).string();
+    return mapfiles::path((std::filesystem::path(__FILE__).parent_path().parent_path() / "maps").string(), n);
 }
 
 // The shipped map with the most solid blocks.

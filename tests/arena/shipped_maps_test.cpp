@@ -12,12 +12,12 @@
 #include "assets/assets.h"
 #include "platform/headless_control.h"
 #include "platform/image.h"
+#include "support/map_files.h"
 
 namespace {
 
 std::vector<std::string> map_lines(int n) {
-    std::ifstream in(std::string(BRAKMOOR_MAPS_DIR) + "/map" + std::to_string(n) + ".txt",
-                     std::ios::binary);
+    std::ifstream in(mapfiles::path(BRAKMOOR_MAPS_DIR, n), std::ios::binary);
     EXPECT_TRUE(in.good()) << "map" << n << ".txt";
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -56,8 +56,7 @@ TEST_P(ShippedMapTest, BothStartsAreClearOfSolidBlocksAtEveryHeading) {
     platform::headless::reset();
     register_embedded_images();
     const TArenaRef arena =
-        TArena::Create(std::string(BRAKMOOR_MAPS_DIR) + "/map" + std::to_string(GetParam()) + ".txt",
-                       "incbin::block.png");
+        TArena::Create(mapfiles::path(BRAKMOOR_MAPS_DIR, GetParam()), "incbin::block.png");
     ASSERT_NE(arena->block_image, nullptr);
     ASSERT_EQ(arena->blocks.size(), 768u);
     struct Start {

@@ -21,6 +21,7 @@
 #include "platform/headless_control.h"
 #include "platform/keyboard.h"
 #include "heap_in_use.h"
+#include "support/map_files.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ struct Totals {
 
 void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& totals) {
     std::mt19937 rng(seed);
-    const std::string path = std::string(BRAKMOOR_MAPS_DIR) + "/map" + std::to_string(map) + ".txt";
+    const std::string path = mapfiles::path(BRAKMOOR_MAPS_DIR, map);
     auto bang = platform::load_image("incbin::bang.png", -1);
     platform::center_image_handle(bang);
     TMatch match;

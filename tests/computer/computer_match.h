@@ -16,13 +16,14 @@
 #include "platform/headless_control.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
+#include "support/map_files.h"
 
 namespace computertest {
 
 namespace headless = platform::headless;
 
 inline std::string ShippedMap(int n) {
-    return std::string(BRAKMOOR_MAPS_DIR) + "/map" + std::to_string(n) + ".txt";
+    return mapfiles::path(BRAKMOOR_MAPS_DIR, n);
 }
 
 // One frame of both tanks, as the test reads them after the updates.
