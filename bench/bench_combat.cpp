@@ -12,6 +12,7 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless_control.h"
 #include "platform/keyboard.h"
@@ -110,7 +111,7 @@ BENCHMARK(BM_TankUpdate);
 void Tick(benchmark::State& state, const std::string& map) {
     TMatch m = MakeMatch(map);
     for (auto _ : state) {
-        m.Update();
+        m.Update(m.ReadKeyboard(platform::millisecond_clock()));
         KeepInPlay(m);
     }
 }
@@ -129,7 +130,7 @@ void BM_MatchFrame(benchmark::State& state) {
     TMatch m = MakeMatch(state.range(0) ? HugeMap() : BusiestShippedMap());
     state.SetLabel(state.range(0) ? "100,000 cells" : "busiest shipped map");
     for (auto _ : state) {
-        m.PlayFrame();
+        m.PlayFrame(m.ReadKeyboard(platform::millisecond_clock()));
         KeepInPlay(m);
     }
 }

@@ -6,6 +6,10 @@
 #include "platform/display.h"
 
 TBulletRef TBullet::Create(int x, int y, int dx, int dy, const std::string& image_path) {
+    return Create(x, y, dx, dy, image_path, platform::millisecond_clock());
+}
+
+TBulletRef TBullet::Create(int x, int y, int dx, int dy, const std::string& image_path, int now) {
     auto bullet = std::make_shared<TBullet>();
     bullet->x = x;
     bullet->y = y;
@@ -14,7 +18,7 @@ TBulletRef TBullet::Create(int x, int y, int dx, int dy, const std::string& imag
     // Every shot decodes its own copy; dropping the bullet frees it and its texture.
     bullet->image = platform::load_image(image_path, -1);
     platform::center_image_handle(bullet->image);
-    bullet->birth_time = platform::millisecond_clock();
+    bullet->birth_time = now;
     return bullet;
 }
 
@@ -53,11 +57,13 @@ void BounceOffSolidBlocks(TBullet& bullet, const TArena& arena) {
 
 }  // namespace
 
-void TBullet::Update(TArena& arena) {
+void TBullet::Update(TArena& arena) { Update(arena, platform::millisecond_clock()); }
+
+void TBullet::Update(TArena& arena, int now) {
     BounceOffSolidBlocks(*this, arena);
     // Still live at exactly its age limit; measured as a difference so that the clock's
     // wrap cannot overflow the comparison.
-    if (platform::elapsed_ms(platform::millisecond_clock(), birth_time) > kLifeMs) expired = 1;
+    if (platform::elapsed_ms(now, birth_time) > kLifeMs) expired = 1;
     // The step is taken in the update that expires it too.
     x += dx;
     y += dy;

@@ -25,9 +25,13 @@ public:
     virtual ~TBullet() = default;
 
     virtual void Draw();
-    // Bounces off the arena's solid blocks, ages, then moves one step.
-    virtual void Update(TArena& arena);
+    // Bounces off the arena's solid blocks, ages by the clock reading `now`, then moves one
+    // step. Without `now`, the millisecond clock.
+    virtual void Update(TArena& arena, int now);
+    void Update(TArena& arena);
 
-    // A bullet at (x, y) with velocity (dx, dy); its image is loaded anew from image_path.
+    // A bullet at (x, y) with velocity (dx, dy), born at clock reading `now` (without it,
+    // the millisecond clock); its image is loaded anew from image_path.
+    static TBulletRef Create(int x, int y, int dx, int dy, const std::string& image_path, int now);
     static TBulletRef Create(int x, int y, int dx, int dy, const std::string& image_path);
 };

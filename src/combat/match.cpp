@@ -1,11 +1,53 @@
 #include "combat/match.h"
 
+#include <cstring>
+#include <memory>
+
 #include "platform/display.h"
 
 namespace {
 
 // The display paces every frame; the game never asks for anything else.
 constexpr int kPresentSync = -1;
+
+// FNV-1a, 64 bits: small, fixed, the same on every machine.
+class StateHasher {
+public:
+    void Add(std::int64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            hash_ ^= static_cast<std::uint64_t>(value >> (8 * i)) & 0xffu;
+            hash_ *= 0x100000001b3ull;
+        }
+    }
+    void Add(float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        Add(static_cast<std::int64_t>(bits));
+    }
+    std::uint64_t Value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+void AddTank(StateHasher& h, const TTank& t) {
+    for (const int v : {t.x, t.y, t.prev_x, t.prev_y, t.lives, t.dx, t.dy, t.hit_time, t.exploding}) {
+        h.Add(static_cast<std::int64_t>(v));
+    }
+    h.Add(t.angle);
+    h.Add(static_cast<std::int64_t>(t.bullet ? 1 : 0));
+    if (t.bullet) {
+        const TBullet& b = *t.bullet;
+        for (const int v : {b.x, b.y, b.birth_time, b.dx, b.dy, b.expired}) h.Add(static_cast<std::int64_t>(v));
+    }
+}
+
+TTankRef CopyTank(const TTankRef& tank) {
+    if (!tank) return nullptr;
+    auto copy = std::make_shared<TTank>(*tank);
+    if (tank->bullet) copy->bullet = std::make_shared<TBullet>(*tank->bullet);
+    return copy;
+}
 
 }  // namespace
 
@@ -20,22 +62,47 @@ TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosio
     return match;
 }
 
-bool TMatch::Update() {
-    if (green->exploding == 0) green->Update(*arena, *red);
-    if (red->exploding == 0) red->Update(*arena, *green);
-    return green->lives == 0 || red->lives == 0;
+FrameInput TMatch::ReadKeyboard(int clock) const {
+    FrameInput input;
+    input.clock = clock;
+    if (green->exploding == 0) input.green = green->ReadKeys();
+    if (red->exploding == 0) input.red = red->ReadKeys();
+    return input;
 }
 
-void TMatch::Draw() {
+bool TMatch::Update(const FrameInput& input) {
+    if (green->exploding == 0) green->Update(*arena, *red, input.green, input.clock);
+    if (red->exploding == 0) red->Update(*arena, *green, input.red, input.clock);
+    if (green->lives == 0 || red->lives == 0) return true;
+    green->EndExplosion(input.clock);
+    red->EndExplosion(input.clock);
+    return false;
+}
+
+void TMatch::Draw(int now) {
     arena->Draw();
-    green->Draw(explosion);
-    red->Draw(explosion);
+    green->Draw(explosion, now);
+    red->Draw(explosion, now);
     platform::present_frame(kPresentSync);
     platform::clear_frame();
 }
 
-bool TMatch::PlayFrame() {
-    if (Update()) return true;
-    Draw();
+bool TMatch::PlayFrame(const FrameInput& input) {
+    if (Update(input)) return true;
+    Draw(input.clock);
     return false;
+}
+
+TMatch TMatch::Clone() const {
+    TMatch copy = *this;
+    copy.green = CopyTank(green);
+    copy.red = CopyTank(red);
+    return copy;
+}
+
+std::uint64_t TMatch::StateHash() const {
+    StateHasher h;
+    AddTank(h, *green);
+    AddTank(h, *red);
+    return h.Value();
 }

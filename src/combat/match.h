@@ -1,7 +1,10 @@
 // One match: the arena, the two tanks and the explosion they show, and the frame that plays it.
 #pragma once
 
+#include <cstdint>
+
 #include "arena/arena.h"
+#include "combat/frame_input.h"
 #include "combat/tank.h"
 #include "platform/image.h"
 
@@ -17,13 +20,27 @@ struct TMatch {
     // Both tanks at their starts with their images, on `arena`, showing `explosion` when hit.
     static TMatch Create(const TArenaRef& arena, const platform::ImageRef& explosion);
 
-    // The updates of one frame: each tank that is not exploding, green first, against the
-    // other. Returns true when a tank has no lives left: the match is over.
-    bool Update();
-    // The picture of one frame: the arena, then green, then red; presents it and clears the
-    // surface for the next.
-    void Draw();
+    // The frame input of live play: the keys of each tank that is about to update, read
+    // from the keyboard in the order the tanks read them (green first), and `clock`. A tank
+    // held by its explosion reads nothing, so its player's presses wait for its first
+    // update after.
+    FrameInput ReadKeyboard(int clock) const;
+
+    // The state change of one frame: each tank that is not exploding, green first, against
+    // the other, with its half of `input`; then, unless the match is over, the explosions
+    // that the frame's picture would end. Returns true when a tank has no lives left: the
+    // match is over.
+    bool Update(const FrameInput& input);
+    // The picture of one frame at clock reading `now`: the arena, then green, then red;
+    // presents it and clears the surface for the next.
+    void Draw(int now);
     // One frame: Update, then Draw unless the match is over, so the last hit never shows
     // its explosion. Returns true when the match is over.
-    bool PlayFrame();
+    bool PlayFrame(const FrameInput& input);
+
+    // A match of its own with the same state: tanks and bullets copied, the arena and the
+    // images shared (play never changes them). Restoring is assigning the copy back.
+    TMatch Clone() const;
+    // A hash of everything the rules carry from frame to frame: both tanks and both bullets.
+    std::uint64_t StateHash() const;
 };

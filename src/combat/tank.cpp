@@ -50,7 +50,7 @@ bool ProbeBlock(TTank& tank, const TArena& arena, const TBlock& block, bool& blo
 // The tank, one drive step ahead of where it stands and turned to its heading, against the
 // enemy's bullet, whatever that bullet's expired flag. A hit takes one life, starts the
 // explosion and ends both bullets.
-void TestHit(TTank& tank, TTank& enemy) {
+void TestHit(TTank& tank, TTank& enemy, int now) {
     if (!enemy.bullet || tank.exploding != 0) return;
     const TBullet& shot = *enemy.bullet;
     if (platform::images_overlap_transformed(tank.image, tank.x + tank.dx, tank.y + tank.dy, 0,
@@ -59,7 +59,7 @@ void TestHit(TTank& tank, TTank& enemy) {
         return;
     }
     tank.exploding = 1;
-    tank.hit_time = platform::millisecond_clock();
+    tank.hit_time = now;
     tank.lives -= 1;
     enemy.bullet->expired = 1;
     if (tank.bullet) tank.bullet->expired = 1;
@@ -83,15 +83,15 @@ platform::PixelBox CornersNearProbes(const TTank& tank, const TArena& arena) {
 // the hit test repeats its answer until a put-back moves the tank; so the first solid block
 // and the blocks near the probes, in list order, do all that the rule does. An arena
 // without solid blocks makes no hit test at all. Returns whether a probe stopped the tank.
-bool ProbeSolidBlocks(TTank& tank, const TArena& arena, TTank& enemy) {
+bool ProbeSolidBlocks(TTank& tank, const TArena& arena, TTank& enemy, int now) {
     const TBlock* first = arena.FirstSolidBlock();
     if (!first) return false;
     bool blocked = false;
     ProbeBlock(tank, arena, *first, blocked);
-    TestHit(tank, enemy);
+    TestHit(tank, enemy, now);
     const platform::PixelBox near = CornersNearProbes(tank, arena);
     arena.ForEachSolidBlockIn(near.left, near.top, near.right, near.bottom, [&](const TBlock& block) {
-        if (&block != first && ProbeBlock(tank, arena, block, blocked)) TestHit(tank, enemy);
+        if (&block != first && ProbeBlock(tank, arena, block, blocked)) TestHit(tank, enemy, now);
     });
     return blocked;
 }
@@ -137,28 +137,41 @@ DriveStep TTank::StepFor(float heading) const {
     return DriveStep{kDriveSteps[index].dx * speed, kDriveSteps[index].dy * speed};
 }
 
+TankInput TTank::ReadKeys() const {
+    // All four keys are read for every update, in this order, so a press is used up even
+    // when it does nothing: several turn presses between two updates make one step, and a
+    // fire press while standing still or with a bullet in flight is lost.
+    TankInput input;
+    input.turn_left = platform::key_hit_count(key_left) != 0;
+    input.turn_right = platform::key_hit_count(key_right) != 0;
+    input.forward = platform::key_is_down(key_forward) != 0;
+    input.fire = platform::key_hit_count(key_fire) != 0;
+    return input;
+}
+
 void TTank::Update(TArena& arena, TTank& enemy) {
+    const TankInput input = ReadKeys();
+    Update(arena, enemy, input, platform::millisecond_clock());
+}
+
+void TTank::Update(TArena& arena, TTank& enemy, const TankInput& input, int now) {
     if (bullet) {
-        bullet->Update(arena);
+        bullet->Update(arena, now);
         if (bullet->expired) bullet = nullptr;
     }
 
-    const bool blocked = ProbeSolidBlocks(*this, arena, enemy);
+    const bool blocked = ProbeSolidBlocks(*this, arena, enemy, now);
 
-    // All four keys are read on every update, in this order, so a press is used up even
-    // when it does nothing: several turn presses between two updates make one step, and a
-    // fire press while standing still or with a bullet in flight is lost.
-    if (platform::key_hit_count(key_left)) {
+    if (input.turn_left) {
         angle -= 45.0f;
         if (angle < 0.0f) angle = 315.0f;
     }
-    if (platform::key_hit_count(key_right)) {
+    if (input.turn_right) {
         angle += 45.0f;
         if (angle == 360.0f) angle = 0.0f;
     }
-    const bool forward = platform::key_is_down(key_forward) != 0;
     bool moved = false;
-    if (forward && !blocked) {
+    if (input.forward && !blocked) {
         moved = true;
         const DriveStep step = StepFor(angle);
         dx = step.dx;
@@ -168,21 +181,28 @@ void TTank::Update(TArena& arena, TTank& enemy) {
         x += dx;
         y += dy;
     }
-    const bool fire = platform::key_hit_count(key_fire) != 0;
     // Firing needs a drive step in this update, so a new bullet flies along the heading.
-    if (fire && !bullet && moved) {
-        bullet = TBullet::Create(x, y, 2 * dx, 2 * dy, bullet_image_path);
+    if (input.fire && !bullet && moved) {
+        bullet = TBullet::Create(x, y, 2 * dx, 2 * dy, bullet_image_path, now);
     }
 }
 
+void TTank::EndExplosion(int now) {
+    if (exploding && platform::elapsed_ms(now, hit_time) >= kExplosionMs) exploding = 0;
+}
+
 void TTank::Draw(const platform::ImageRef& explosion_image) {
+    Draw(explosion_image, platform::millisecond_clock());
+}
+
+void TTank::Draw(const platform::ImageRef& explosion_image, int now) {
     if (bullet) bullet->Draw();
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
-    if (exploding && platform::elapsed_ms(platform::millisecond_clock(), hit_time) < kExplosionMs) {
+    EndExplosion(now);
+    if (exploding) {
         platform::draw_image(explosion_image, fx, fy, 0);
     } else {
-        exploding = 0;
         platform::set_draw_rotation(angle);
         platform::draw_image(image, fx, fy, 0);
         // The bullets' block probes use the rotation in force; it must be 0 between draws.
@@ -192,4 +212,18 @@ void TTank::Draw(const platform::ImageRef& explosion_image) {
         const int icon_x = is_left ? kIconPitch * i + kLeftIconBase : kRightIconBase - kIconPitch * i;
         platform::draw_image(icon, static_cast<float>(icon_x), static_cast<float>(kIconTop), 0);
     }
+}
+
+std::uint8_t TankInput::Bits() const {
+    return static_cast<std::uint8_t>((turn_left ? 1 : 0) | (turn_right ? 2 : 0) | (forward ? 4 : 0) |
+                                     (fire ? 8 : 0));
+}
+
+TankInput TankInput::FromBits(std::uint8_t bits) {
+    TankInput input;
+    input.turn_left = (bits & 1) != 0;
+    input.turn_right = (bits & 2) != 0;
+    input.forward = (bits & 4) != 0;
+    input.fire = (bits & 8) != 0;
+    return input;
 }

@@ -6,6 +6,7 @@
 
 #include "arena/arena.h"
 #include "combat/bullet.h"
+#include "combat/frame_input.h"
 #include "platform/image.h"
 
 // One drive step: pixels along each axis.
@@ -46,13 +47,25 @@ public:
     virtual ~TTank() = default;
 
     // Draws the own bullet, then the tank turned to its heading (or its explosion for two
-    // seconds after a hit), then one life icon per remaining life.
-    virtual void Draw(const platform::ImageRef& explosion_image);
+    // seconds after a hit), then one life icon per remaining life. `now` is the frame's
+    // clock reading; the first draw two seconds after the hit ends the explosion.
+    virtual void Draw(const platform::ImageRef& explosion_image, int now);
     // One frame: the own bullet, the solid blocks and the enemy's bullet, turning,
-    // driving and firing.
-    virtual void Update(TArena& arena, TTank& enemy);
+    // driving and firing, with the player's keys `input` and the frame's clock reading.
+    virtual void Update(TArena& arena, TTank& enemy, const TankInput& input, int now);
+    // The same, with the keys read from the keyboard and the millisecond clock.
+    void Update(TArena& arena, TTank& enemy);
+    void Draw(const platform::ImageRef& explosion_image);
     // The four keys of the tank's player.
     virtual void AssignKeys();
+
+    // Reads this tank's four keys from the keyboard, in the order its update always read
+    // them, using up their presses: called only for a tank that is about to update, so a
+    // tank held by its explosion keeps its player's presses for its first update after.
+    TankInput ReadKeys() const;
+    // What Draw does to the state: the explosion ends at the first draw two seconds or more
+    // after the hit. A frame played without drawing calls it where the draw would be.
+    void EndExplosion(int now);
 
     // The drive step this tank makes at `heading` (0, 45, ..., 315).
     DriveStep StepFor(float heading) const;

@@ -12,6 +12,7 @@
 #include "platform/gui.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/sound.h"
 
@@ -221,7 +222,8 @@ int main_program(const GameOptions& options) {
             const MatchSoundView before = look_before_updates(*match.green, *match.red);
             // The computer's hands: red's keys for this frame, pressed before red reads them.
             if (computer_player) computer_player->Play(*arena, *match.red, *match.green);
-            const bool over = match.Update();
+            const FrameInput input = match.ReadKeyboard(platform::millisecond_clock());
+            const bool over = match.Update(input);
             // The last hit of a match is heard, though never drawn.
             play_match_sounds(before, *match.green, *match.red, sounds);
             // The last life ends the match before anything of this frame is drawn, so the
@@ -230,7 +232,7 @@ int main_program(const GameOptions& options) {
                 match_over = 1;
                 break;
             }
-            match.Draw();
+            match.Draw(input.clock);
         }
 
         platform::flush_keyboard();

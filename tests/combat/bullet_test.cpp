@@ -214,7 +214,7 @@ protected:
     }
     void Frame(const TArenaRef& arena, const TTankRef& green, const TTankRef& red) {
         TMatch match{arena, green, red, bang};
-        match.PlayFrame();
+        match.PlayFrame(match.ReadKeyboard(platform::millisecond_clock()));
     }
     platform::ImageRef bang;
 };

@@ -112,7 +112,7 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
         // Held, so that a new bullet cannot take the address of the one dropped this frame.
         TBulletRef g_shot = green->bullet;
         TBulletRef r_shot = red->bullet;
-        const bool over = match.Update();
+        const bool over = match.Update(match.ReadKeyboard(platform::millisecond_clock()));
 
         for (const auto& [before, tank] : {std::pair{g0, green}, std::pair{r0, red}}) {
             if (!IsHeading(tank->angle)) Broken("heading " + std::to_string(tank->angle), map, frame);
@@ -142,7 +142,7 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
             new_match();
             continue;
         }
-        match.Draw();
+        match.Draw(platform::millisecond_clock());
 
         if (frame == frames / 10) {
             heap_early = HeapInUse();
