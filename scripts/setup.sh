@@ -1,34 +1,47 @@
-# Shared by the scripts that build (scripts/package too): installs the Debian packages the
-# project needs when they are missing. Sourced, not run. The list is proved by
-# scripts/fresh-check, which runs scripts/test, scripts/play and scripts/package in a minimal
-# Debian root that has nothing else.
+# Shared by the scripts that build: the Debian packages the project needs, in groups, and the
+# function that installs those missing. Sourced, not run. scripts/play brings only what
+# building and playing need; scripts/test, bench, soak and fuzz bring the test tools too;
+# scripts/package the packaging tools. scripts/fresh-check proves the lists in a minimal
+# Debian root that has nothing else: scripts/play first, alone, then scripts/test.
 
-BRAKMOOR_PACKAGES=(
-  # building the game
+# Building the game.
+BRAKMOOR_BUILD_PACKAGES=(
   build-essential cmake pkg-config
-  libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxtst-dev libxrandr-dev
-  # sound (OpenAL Soft; its wave driver lets the tests hear the game)
+  libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxrandr-dev
+  # sound (OpenAL Soft)
   libopenal-dev
   # FLTK's CMake files name the fluid program; without it configuring stops
   fluid
-  # software OpenGL, and the dialog's font
-  libgl1-mesa-dri fonts-dejavu-core
-  # tests, benchmarks and fuzzing
+)
+
+# Playing it: software OpenGL where no other driver is installed, and the dialog's font.
+BRAKMOOR_PLAY_PACKAGES=(libgl1-mesa-dri fonts-dejavu-core)
+
+# Tests, benchmarks and fuzzing.
+BRAKMOOR_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the X test harness presses keys through XTest
+  libxtst-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils imagemagick
   # scripts/soak reports time and peak memory with GNU time
   time
 )
 
-# What scripts/package needs besides: the file utility for CPack's dependency search, and the
-# checkers packagers use.
+# What scripts/package needs besides building: the file utility for CPack's dependency
+# search, and the checkers packagers use.
 BRAKMOOR_PACKAGING_TOOLS=(file lintian appstream desktop-file-utils)
 
-# Installs BRAKMOOR_PACKAGES and the packages given as arguments, those that are missing.
+# Everything scripts/test and the other developer scripts need.
+BRAKMOOR_PACKAGES=("${BRAKMOOR_BUILD_PACKAGES[@]}" "${BRAKMOOR_PLAY_PACKAGES[@]}" "${BRAKMOOR_TEST_PACKAGES[@]}")
+
+# Installs the packages given as arguments (all of BRAKMOOR_PACKAGES when none are given),
+# those that are missing.
 brakmoor_install_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${BRAKMOOR_PACKAGES[@]}")
   local missing=()
   local p
-  for p in "${BRAKMOOR_PACKAGES[@]}" "$@"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
