@@ -1,4 +1,4 @@
-// Synthesises the game's four sounds and writes them as WAV files (mono, 16-bit, 22050 Hz).
+// Synthesises the game's four sounds and writes them as WAV files (mono, 16-bit, 48000 Hz).
 // Run once by hand: make_sounds <directory>; the output is committed under src/assets/ and
 // embedded in the program by the build. Every sound is made here from sine waves and our
 // own noise: no recording goes in. Each starts and ends at silence through a short fade, so
@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr int kRate = 22050;
+// The rate sound devices and OpenAL Soft's mixer run at, so nothing resamples the clips: a
+// resampler's images of the ping's and the sting's tones would land near 20 kHz.
+constexpr int kRate = 48000;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using Signal = std::vector<double>;

@@ -31,10 +31,12 @@ void play_tank_sounds(const TankSoundView& before, const TTank& tank, const Game
 
 GameSounds GameSounds::Load() {
     GameSounds s;
-    s.shot = platform::load_sound("incbin::shot.wav");
-    s.bounce = platform::load_sound("incbin::bounce.wav");
-    s.explosion = platform::load_sound("incbin::explosion.wav");
-    s.game_over = platform::load_sound("incbin::game_over.wav");
+    using platform::SoundImportance;
+    // When voices run short, pings go first, then shots; the sting is never cut.
+    s.shot = platform::load_sound("incbin::shot.wav", SoundImportance::normal);
+    s.bounce = platform::load_sound("incbin::bounce.wav", SoundImportance::minor);
+    s.explosion = platform::load_sound("incbin::explosion.wav", SoundImportance::major);
+    s.game_over = platform::load_sound("incbin::game_over.wav", SoundImportance::unbroken);
     return s;
 }
 

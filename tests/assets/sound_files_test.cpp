@@ -43,6 +43,9 @@ TEST(SoundFiles, AreShortQuietAndFadeInAndOut) {
         SCOPED_TRACE(rule.name);
         const platform::SoundRef clip = decode(read_committed(rule.name));
         ASSERT_TRUE(clip) << "not mono 16-bit PCM";
+        // The rate OpenAL Soft mixes at: a clip at another rate is resampled, and the
+        // linear resampler leaves images of its tones up to 20 kHz.
+        EXPECT_EQ(clip->rate, 48000);
         const std::vector<std::int16_t>& s = clip->samples;
         const double seconds = static_cast<double>(s.size()) / clip->rate;
         EXPECT_GE(seconds, rule.shortest_s);

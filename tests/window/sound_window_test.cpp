@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "flow_game.h"
+#include "wave_file.h"
 #include "platform/process.h"
 
 namespace flowgame {
@@ -23,46 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A stereo WAV file as OpenAL Soft's wave driver writes it: 16-bit samples here, the
-// config asks for them.
-struct Wav {
-    int rate = 0;
-    std::vector<float> left, right;  // full scale is 1
-};
-
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Reads the samples; a data chunk whose length was never filled in (the game did not close
-// the device) runs to the end of the file.
-std::optional<Wav> read_wav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0) return std::nullopt;
-    Wav wav;
-    int channels = 0, bits = 0;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const unsigned char* chunk = b.data() + at;
-        std::size_t length = le32(chunk + 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            channels = chunk[10] | (chunk[11] << 8);
-            wav.rate = static_cast<int>(le32(chunk + 12));
-            bits = chunk[22] | (chunk[23] << 8);
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (channels != 2 || bits != 16) return std::nullopt;
-            if (length == 0 || at + 8 + length > b.size()) length = b.size() - at - 8;
-            for (std::size_t i = 0; i + 4 <= length; i += 4) {
-                const unsigned char* s = chunk + 8 + i;
-                wav.left.push_back(static_cast<std::int16_t>(s[0] | (s[1] << 8)) / 32768.0f);
-                wav.right.push_back(static_cast<std::int16_t>(s[2] | (s[3] << 8)) / 32768.0f);
-            }
-            return wav;
-        }
-        at += 8 + length + (length & 1);
-    }
-    return std::nullopt;
-}
+using Wav = wavefile::Stereo;
 
 // The first sample from `from` on where either channel rises above -40 dB; -1 when none.
 long onset(const Wav& wav, std::size_t from) {
@@ -208,7 +170,7 @@ TEST_F(SoundWindowTest, TheShotIsHeardWhenFiredOnTheLeftAndMSilencesTheNext) {
     std::error_code ignored;
     std::filesystem::copy_file(wav_path, std::string(SOUND_SHOT_DIR) + "/heard.wav",
                                std::filesystem::copy_options::overwrite_existing, ignored);
-    const std::optional<Wav> wav = read_wav(wav_path);
+    const std::optional<Wav> wav = wavefile::read(wav_path);
     ASSERT_TRUE(wav.has_value()) << "no WAV from the wave driver";
     ASSERT_EQ(wav->rate, kRate);
     const long start = onset(*wav, 0);
