@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/common/font.h"
+#include "support/screen_glyphs.h"
 
 namespace {
 
@@ -91,6 +92,21 @@ TEST(Font, TheRIsDrawnPixelForPixel) {
         "........", "........", "........", "........", "........",
     };
     EXPECT_EQ(picture('R'), expected);
+}
+
+// Every glyph the screens show, pixel for pixel against the sheet written out in
+// tests/support, which the screen tests draw their expected pictures from.
+TEST(Font, TheScreensGlyphsAreDrawnAsWrittenOut) {
+    for (const std::string_view band : screen_glyphs::kBandChars) {
+        for (const char c : band) {
+            SCOPED_TRACE(std::string(1, c));
+            for (int r = 0; r < kGlyphHeight; ++r) {
+                std::string written;
+                for (int col = 0; col < platform::kGlyphWidth; ++col) written += screen_glyphs::sets(c, col, r) ? '#' : '.';
+                EXPECT_EQ(picture(c)[r], written) << "row " << r;
+            }
+        }
+    }
 }
 
 // Capitals with a stem down their left side have it in the left half of the cell, on every

@@ -1,6 +1,7 @@
 // Where the built-in font puts the pixels of a text, for tests that build the picture a
-// screen should show: each character a glyph cell, left to right, characters the font lacks
-// skipped without moving the pen.
+// screen should show: each character a glyph cell of 8x16, left to right, characters
+// outside 32..127 skipped without moving the pen. The glyphs come from the sheet written
+// out in screen_glyphs.h, not from the game's font.
 #pragma once
 
 #include <cstddef>
@@ -8,23 +9,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/font.h"
+#include <gtest/gtest.h>
+
+#include "screen_glyphs.h"
 
 namespace textpixels {
 
 // Calls set(x, y) for every pixel the font sets when it writes `s` with its top left at (x, y).
 template <class Set>
 void for_each_pixel(const std::string& s, int x, int y, Set&& set) {
+    constexpr int kGlyphWidth = 8, kGlyphHeight = 16;
     int pen = x;
     for (const char c : s) {
-        const std::uint8_t* rows = platform::glyph_rows(static_cast<unsigned char>(c));
-        if (!rows) continue;
-        for (int row = 0; row < platform::kGlyphHeight; ++row) {
-            for (int col = 0; col < platform::kGlyphWidth; ++col) {
-                if (rows[row] & (0x80 >> col)) set(pen + col, y + row);
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code > 127) continue;
+        if (!screen_glyphs::holds(c)) ADD_FAILURE() << "no glyph of '" << c << "' in screen_glyphs.h";
+        for (int row = 0; row < kGlyphHeight; ++row) {
+            for (int col = 0; col < kGlyphWidth; ++col) {
+                if (screen_glyphs::sets(c, col, row)) set(pen + col, y + row);
             }
         }
-        pen += platform::kGlyphWidth;
+        pen += kGlyphWidth;
     }
 }
 
