@@ -1,10 +1,13 @@
 // What the combat tests share: a fresh headless process with the images registered and
 // the display open (key presses count only from then on), arenas laid from map text, and
-// the real overlap test to state where a picture meets a block.
+// the pixel rule written out to state where a picture meets a block.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,17 +87,58 @@ inline TTankRef MakeRed(int x, int y) {
     return TTank::Create(x, y, kRedTank, kRedIcon, kRedBullet, 0);
 }
 
-// Whether the tank's picture, at (x, y) turned to its heading, meets the solid block.
-inline bool TankMeets(const TTank& tank, int x, int y, const TArena& arena, const TBlock& block) {
-    return platform::images_overlap_transformed(tank.image, x, y, 0, tank.angle, 1, 1,
-                                                arena.block_image, block.x, block.y,
-                                                block.frame, 0, 1, 1) != 0;
+// Whether a frame of `image`, its handle at (x, y) and turned `angle` degrees clockwise,
+// meets the block: the pixel rule as the game states it, written out plainly here rather
+// than asked of the game's overlap tests, so that a fault there cannot pass on both sides.
+// A screen pixel is covered when its centre, carried back into the frame, lies inside it and
+// the frame's alpha sampled bilinearly there (texel centres at i + 0.5, clamped to the
+// edge) is at least half; the block, unturned at a whole pixel, covers its opaque pixels.
+inline bool FrameMeetsBlock(const platform::Image& image, int x, int y, float angle, const TArena& arena,
+                            const TBlock& block) {
+    const platform::Image& cells = *arena.block_image;
+    if (block.frame < 0 || block.frame >= cells.frame_count()) return false;  // no picture, nothing met
+    const double half_diagonal = std::hypot(image.width, image.height) / 2 + 1;
+    if (std::abs(block.x + 12.5 - x) > half_diagonal + 13 || std::abs(block.y + 12.5 - y) > half_diagonal + 13) {
+        return false;
+    }
+    // Quarter turns exactly; 45 degrees as the square root of a half.
+    const int eighths = static_cast<int>(angle) / 45;
+    const double r = std::sqrt(0.5);
+    const double kCos[8] = {1, r, 0, -r, -1, -r, 0, r};
+    const double kSin[8] = {0, r, 1, r, 0, -r, -1, -r};
+    const double c = kCos[eighths], s = kSin[eighths];
+    const std::vector<std::uint8_t>& tank = image.frames[0];
+    auto alpha = [&](int i, int j) {
+        i = std::clamp(i, 0, image.width - 1);
+        j = std::clamp(j, 0, image.height - 1);
+        return tank[(static_cast<std::size_t>(j) * image.width + i) * 4 + 3];
+    };
+    for (int j = 0; j < cells.height; ++j) {
+        for (int i = 0; i < cells.width; ++i) {
+            if (cells.frames[block.frame][(static_cast<std::size_t>(j) * cells.width + i) * 4 + 3] < 128) continue;
+            const double qx = block.x + i + 0.5 - x, qy = block.y + j + 0.5 - y;
+            const double fx = qx * c + qy * s + image.handle_x, fy = -qx * s + qy * c + image.handle_y;
+            if (fx < 0 || fy < 0 || fx >= image.width || fy >= image.height) continue;
+            const double tx = fx - 0.5, ty = fy - 0.5;
+            const int i0 = static_cast<int>(std::floor(tx)), j0 = static_cast<int>(std::floor(ty));
+            const double ax = tx - i0, ay = ty - j0;
+            const double a = (1 - ax) * (1 - ay) * alpha(i0, j0) + ax * (1 - ay) * alpha(i0 + 1, j0) +
+                             (1 - ax) * ay * alpha(i0, j0 + 1) + ax * ay * alpha(i0 + 1, j0 + 1);
+            if (a >= 127.5) return true;
+        }
+    }
+    return false;
 }
 
+// Whether the tank's picture, at (x, y) turned to its heading, meets the solid block.
+inline bool TankMeets(const TTank& tank, int x, int y, const TArena& arena, const TBlock& block) {
+    return FrameMeetsBlock(*tank.image, x, y, tank.angle, arena, block);
+}
+
+// Whether the bullet's picture at (x, y) meets the solid block; bullets are drawn unturned.
 inline bool BulletMeets(const TBullet& bullet, int x, int y, const TArena& arena,
                         const TBlock& block) {
-    return platform::images_overlap(bullet.image, x, y, 0, arena.block_image, block.x,
-                                    block.y, block.frame) != 0;
+    return FrameMeetsBlock(*bullet.image, x, y, 0.0f, arena, block);
 }
 
 class CombatTest : public ::testing::Test {
