@@ -34,9 +34,13 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         } else if (argument == kComputer) {
             command.options.computer = computer::Level::normal;
         } else if (argument.starts_with(kComputer) && argument.size() > kComputer.size() &&
-                   argument[kComputer.size()] == '=' &&
-                   computer::ParseLevel(argument.substr(kComputer.size() + 1))) {
+                   argument[kComputer.size()] == '=') {
             command.options.computer = computer::ParseLevel(argument.substr(kComputer.size() + 1));
+            if (!command.options.computer) {
+                command.action = CommandLine::Action::refuse;
+                command.refused = argument;
+                command.takes = "easy, normal or hard";
+            }
         } else {
             command.action = CommandLine::Action::refuse;
             command.refused = argument;
@@ -54,7 +58,14 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
         out << "brakmoor " << BRAKMOOR_VERSION << '\n';
         return platform::exit_status::ok;
     case CommandLine::Action::refuse:
-        err << "brakmoor: unknown argument '" << command.refused << "'\n" << kUsage;
+        if (command.takes.empty()) {
+            err << "brakmoor: unknown argument '" << command.refused << "'\n";
+        } else {
+            const std::string_view option = std::string_view(command.refused).substr(0, command.refused.find('='));
+            err << "brakmoor: " << option << " takes " << command.takes << ", not '"
+                << command.refused.substr(option.size() + 1) << "'\n";
+        }
+        err << kUsage;
         return platform::exit_status::bad_argument;
     case CommandLine::Action::play:
         break;

@@ -13,13 +13,16 @@ struct CommandLine {
     Action action = Action::play;
     GameOptions options;  // how to play, when the action is play
     std::string refused;  // the argument that was not understood, when the action is refuse
+    std::string takes;    // for a known option with a value it does not take: the ones it does
 };
 
-// Reads argv[1] to argv[argc - 1] in order; the first --help, --version or unknown argument
-// decides. --computer[=easy|normal|hard] makes red the computer (normal without a level).
+// Reads argv[1] to argv[argc - 1] in order; the first --help, --version or refused argument
+// decides. --computer[=easy|normal|hard] makes red the computer (normal without a level);
+// another level is refused with the levels it takes.
 // No arguments means the two-player game. Called once by main().
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 // Answers a command line that does not play: the usage or the version on `out`, or one line
-// naming the refused argument followed by the usage on `err`. Returns the exit status.
+// naming the refused argument (and the values it takes, for a known option) followed by the
+// usage on `err`. Returns the exit status.
 int answer_command_line(const CommandLine& command, std::ostream& out, std::ostream& err);

@@ -93,6 +93,23 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedByName) {
     }
 }
 
+// A known option with a value it does not take says which values it takes.
+TEST(CommandLine, AComputerLevelItDoesNotKnowIsAnsweredWithTheLevels) {
+    struct Case {
+        const char* argument;
+        const char* value;
+    };
+    for (const Case c : {Case{"--computer=impossible", "impossible"}, Case{"--computer=HARD", "HARD"},
+                         Case{"--computer=", ""}, Case{"--computer=easy=1", "easy=1"}}) {
+        SCOPED_TRACE(c.argument);
+        const Answer a = answer({c.argument});
+        EXPECT_EQ(a.status, platform::exit_status::bad_argument);
+        EXPECT_EQ(a.out, "");
+        EXPECT_EQ(a.err, std::string("brakmoor: --computer takes easy, normal or hard, not '") + c.value + "'\n" +
+                             usage());
+    }
+}
+
 TEST(CommandLine, ComputerLevelsAndWhatFollowsThem) {
     using computer::Level;
     using A = CommandLine::Action;
@@ -191,6 +208,11 @@ TEST(CommandLine, TheRealGameAnswersWithoutADisplay) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "brakmoor: unknown argument '--fullscreen'\n" + usage());
+
+    const Answer level = run_game({"--computer=impossible"});
+    EXPECT_EQ(level.status, 2);
+    EXPECT_EQ(level.out, "");
+    EXPECT_EQ(level.err, "brakmoor: --computer takes easy, normal or hard, not 'impossible'\n" + usage());
 
     const Answer plain = run_game({});
     EXPECT_EQ(plain.status, platform::exit_status::no_dialog);
