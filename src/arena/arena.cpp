@@ -18,17 +18,11 @@ void TArena::SetImage(const std::string& path) {
     block_image = platform::load_image_cells(path, kCellSize, kCellSize, 0, kBlockFrames, -1);
 }
 
-namespace {
-
-// The map's name as the player can find it: the game looks in its working directory, which
-// start-up made the executable's, so a bare "map1.txt" alone would not say where.
-std::string where(const std::string& map_file_name) {
+std::string TArena::ShownPath(const std::string& map_file_name) {
     std::error_code failed;
     const std::filesystem::path full = std::filesystem::absolute(map_file_name, failed);
     return failed ? map_file_name : full.lexically_normal().string();
 }
-
-}  // namespace
 
 int TArena::FrameFor(unsigned char character) {
     const int value = (character >= '0' && character <= '9') ? character - '0' : 0;
@@ -41,7 +35,7 @@ bool TArena::Load(const std::string& map_file_name, std::string* error) {
     // Read-only: the game never writes a map, and an installed, read-only map must load.
     platform::StreamRef stream = platform::open_file_stream(map_file_name, true, false, &why);
     if (!stream) {
-        if (error) *error = "Cannot open the map file \"" + where(map_file_name) + "\": " + why;
+        if (error) *error = "Cannot open the map file \"" + ShownPath(map_file_name) + "\": " + why;
         return false;
     }
     while (!platform::stream_at_end(stream)) {

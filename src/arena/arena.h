@@ -59,6 +59,10 @@ public:
     template <typename Visit>
     void ForEachSolidBlockIn(int left, int top, int right, int bottom, Visit&& visit) const;
 
+    // The map file's name as a player can find it: its full path, since the game looks in
+    // its working directory, which start-up made the executable's.
+    static std::string ShownPath(const std::string& map_file_name);
+
     // The frame a map character gives: its digit value minus 1, -1 for a non-digit.
     static int FrameFor(unsigned char character);
 

@@ -55,10 +55,9 @@ TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosio
     TMatch match;
     match.arena = arena;
     match.explosion = explosion;
-    match.green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png",
-                                "incbin::g_bullet.png", 1);
-    match.red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png",
-                              "incbin::r_bullet.png", 0);
+    match.green = TTank::Create(100, 300, kGreenTankImages.image, kGreenTankImages.icon,
+                                kGreenTankImages.bullet, 1);
+    match.red = TTank::Create(700, 300, kRedTankImages.image, kRedTankImages.icon, kRedTankImages.bullet, 0);
     return match;
 }
 

@@ -8,6 +8,15 @@
 #include "combat/tank.h"
 #include "platform/image.h"
 
+// The three images of one side, as the tanks of every match load them.
+struct TankImages {
+    const char* image;
+    const char* icon;
+    const char* bullet;
+};
+inline constexpr TankImages kGreenTankImages{"incbin::green.png", "incbin::s_green.png", "incbin::g_bullet.png"};
+inline constexpr TankImages kRedTankImages{"incbin::red.png", "incbin::s_red.png", "incbin::r_bullet.png"};
+
 // The state of a match in play. The flow starts one per chosen arena and plays it a frame
 // at a time; whatever must act between frames (a key check, a player of its own, a sound
 // that answers what changed) stands around PlayFrame, or between Update and Draw.

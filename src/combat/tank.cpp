@@ -131,6 +131,13 @@ void TTank::AssignKeys() {
     }
 }
 
+const TBlock* TTank::SolidBlockUnder(const TArena& arena) const {
+    for (const TBlock& block : arena.blocks) {
+        if (block.frame == TArena::kSolidFrame && MeetsBlock(*this, x, y, arena, block)) return &block;
+    }
+    return nullptr;
+}
+
 DriveStep TTank::StepFor(float heading) const {
     const int index = static_cast<int>(heading) / 45;
     assert(index >= 0 && index < 8 && static_cast<float>(index * 45) == heading);

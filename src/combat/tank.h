@@ -67,6 +67,11 @@ public:
     // after the hit. A frame played without drawing calls it where the draw would be.
     void EndExplosion(int now);
 
+    // The first solid block, in list order, that the tank's picture meets where it stands,
+    // turned to its heading; null when none does. At a match's start such a block covers
+    // the tank's start, and every update would put the tank back there for good.
+    const TBlock* SolidBlockUnder(const TArena& arena) const;
+
     // The drive step this tank makes at `heading` (0, 45, ..., 315).
     DriveStep StepFor(float heading) const;
 

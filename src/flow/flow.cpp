@@ -53,17 +53,6 @@ void mute_on_m() {
     }
 }
 
-// The three images of one side.
-struct TankImages {
-    const char* image;
-    const char* icon;
-    const char* bullet;
-};
-constexpr TankImages kGreenImages{"incbin::green.png", "incbin::s_green.png",
-                                  "incbin::g_bullet.png"};
-constexpr TankImages kRedImages{"incbin::red.png", "incbin::s_red.png",
-                                "incbin::r_bullet.png"};
-
 // Every image a tank of a new match uses, checked. Its bullet loads the bullet image anew
 // with each shot, so that image is loaded once here to be checked: one that does not load
 // would give invisible, harmless shots.
@@ -71,6 +60,22 @@ void require_tank_images(const TTank& tank, const TankImages& images) {
     require_image(tank.image, images.image);
     require_image(tank.icon, images.icon);
     require_image(platform::load_image(images.bullet, -1), images.bullet);
+}
+
+// A map whose solid blocks cover a tank's start cannot be played: every update would put
+// that tank back where it stands, so it could neither drive nor fire. Ends the program
+// naming the file, the tank and the cell, as for a map that cannot be opened.
+void refuse_covered_start(const std::string& map_file_name, const TArena& arena, const TTank& tank,
+                          const char* side) {
+    const TBlock* block = tank.SolidBlockUnder(arena);
+    if (!block) return;
+    const int column = block->x / TArena::kCellSize, row = block->y / TArena::kCellSize;
+    platform::fail("Cannot play the map \"" + TArena::ShownPath(map_file_name) + "\": the " + side +
+                       " tank's start at (" + std::to_string(tank.x) + ", " + std::to_string(tank.y) +
+                       ") lies on the solid block in row " + std::to_string(row + 1) + ", column " +
+                       std::to_string(column + 1) + " (cell " +
+                       std::to_string(row * TArena::kRowCells + column + 1) + " of the map)",
+                   platform::exit_status::map_unreadable);
 }
 
 DialogChoice run_start_dialog() {
@@ -186,7 +191,7 @@ int main_program(const GameOptions& options) {
     platform::open_display(platform::kDisplayWidth, platform::kDisplayHeight,
                            choice.windowed == 1 ? 0 : kFullScreenDepth, kDisplayHz, 0);
     // Task bars and window switchers show the green tank, as the menu entry does.
-    platform::set_display_icon(platform::load_image(kGreenImages.image, -1));
+    platform::set_display_icon(platform::load_image(kGreenTankImages.image, -1));
 
     // One explosion image serves every tank of every match.
     const platform::ImageRef explosion = platform::load_image(kExplosionPath, -1);
@@ -208,8 +213,10 @@ int main_program(const GameOptions& options) {
         }
         require_image(arena->block_image, kBlockImagePath);
         TMatch match = TMatch::Create(arena, explosion);
-        require_tank_images(*match.green, kGreenImages);
-        require_tank_images(*match.red, kRedImages);
+        require_tank_images(*match.green, kGreenTankImages);
+        require_tank_images(*match.red, kRedTankImages);
+        refuse_covered_start(map_file_name, *arena, *match.green, "green");
+        refuse_covered_start(map_file_name, *arena, *match.red, "red");
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
         int match_over = 0;
         std::optional<computer::Player> computer_player;

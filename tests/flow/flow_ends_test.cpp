@@ -130,5 +130,45 @@ TEST_F(Ends, AMapThatCannotBeOpenedEndsWithAMessageNamingIt) {
     }
 }
 
+// A map whose solid blocks cover a tank's start would hold that tank there for the whole
+// match; it is refused when the match starts, with a message naming the file, the tank and
+// the cell, and the status of a map that cannot be read. A block beside the start is fine.
+TEST_F(Ends, AMapWithASolidBlockOnATanksStartIsRefused) {
+    struct Case {
+        const char* name;
+        std::size_t cell;  // counted from 0, 32 to a row
+        const char* message;  // after the file's name; empty when the match plays
+    };
+    const Case cases[] = {
+        {"on green's start", 12 * 32 + 4,
+         "\": the green tank's start at (100, 300) lies on the solid block in row 13, column 5 (cell 389 "
+         "of the map)"},
+        {"under green's lower left", 12 * 32 + 3,
+         "\": the green tank's start at (100, 300) lies on the solid block in row 13, column 4 (cell 388 "
+         "of the map)"},
+        {"on red's start", 11 * 32 + 28,
+         "\": the red tank's start at (700, 300) lies on the solid block in row 12, column 29 (cell 381 "
+         "of the map)"},
+        {"two cells left of green's", 12 * 32 + 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::reset();
+        std::string cells(768, '0');
+        cells[c.cell] = '1';
+        WriteMap(1, cells);
+        const int status = Run({pressed("Windowed")}, Timeline{}.tap(0, key::digit1).tap(5, key::esc));
+        if (*c.message == '\0') {
+            EXPECT_EQ(status, platform::exit_status::ok);
+            EXPECT_GT(headless::frames_presented(), 3) << "the match was played";
+            continue;
+        }
+        EXPECT_EQ(status, platform::exit_status::map_unreadable);
+        EXPECT_EQ(headless::last_fatal_message(), "Cannot play the map \"" + dir_.file("map1.txt") + c.message);
+        EXPECT_FALSE(headless::display_open());
+        EXPECT_EQ(headless::frames_presented(), 2) << "no match frame";
+    }
+}
+
 }  // namespace
 }  // namespace flowtest
