@@ -80,6 +80,8 @@ private:
 
 // The file's bytes.
 std::vector<std::uint8_t> Encode(const Replay& replay);
+// The checksum that ends the file: CRC-32 (as zlib's) of every byte before it.
+std::uint32_t Checksum(std::span<const std::uint8_t> bytes);
 // Reads the file's bytes strictly: anything but a complete, undamaged file of a format this
 // game reads is refused, with the reason in `why`. Never plays the match (see Verify).
 std::optional<Replay> Decode(std::span<const std::uint8_t> bytes, std::string* why = nullptr);

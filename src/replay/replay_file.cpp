@@ -13,8 +13,10 @@ namespace {
 
 constexpr std::string_view kMagic = "Brakmoor replay\n";
 
+}  // namespace
+
 // CRC-32 as zlib and PNG compute it (reflected, polynomial 0xEDB88320).
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t n = 0; n < 256; ++n) {
@@ -28,6 +30,8 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xff] ^ (crc >> 8);
     return crc ^ 0xffffffffu;
 }
+
+namespace {
 
 // Little-endian numbers and counted byte strings.
 class Writer {
@@ -137,7 +141,7 @@ std::vector<std::uint8_t> Encode(const Replay& replay) {
     w.Bytes(replay.changes);
     w.Unsigned(replay.checkpoints.size(), 4);
     for (const std::uint64_t hash : replay.checkpoints) w.Unsigned(hash, 8);
-    w.Unsigned(Crc32(w.out()), 4);
+    w.Unsigned(Checksum(w.out()), 4);
     return std::move(w.out());
 }
 
@@ -199,7 +203,7 @@ std::optional<Replay> Decode(std::span<const std::uint8_t> bytes, std::string* w
     std::uint32_t crc = 0;
     if (!r.Number(crc)) return Refuse(why, cut_short);
     if (r.left() != 0) return Refuse(why, "it has " + std::to_string(r.left()) + " bytes after its end");
-    if (crc != Crc32(bytes.first(bytes.size() - 4))) return Refuse(why, "it is damaged (its checksum does not match)");
+    if (crc != Checksum(bytes.first(bytes.size() - 4))) return Refuse(why, "it is damaged (its checksum does not match)");
 
     // Every change must be one of the frames, and every byte of them used.
     FrameReader frames(replay);
