@@ -1,7 +1,9 @@
 // The command line: what the player asks for before the game starts.
 #include "flow/command_line.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <string_view>
 
 #include "platform/process.h"
@@ -14,17 +16,32 @@ constexpr const char* kUsage =
     "\n"
     "  --computer[=LEVEL]  play alone: the computer drives the red tank; LEVEL is\n"
     "                      easy, normal (the default) or hard\n"
+    "  --record=FILE       save each match to FILE too (every match is also kept\n"
+    "                      among the automatic saves)\n"
+    "  --replay=FILE       watch the match saved in FILE\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "Without options the game starts with its start-up dialog.\n";
 
 constexpr std::string_view kComputer = "--computer";
+constexpr std::string_view kRecord = "--record=";
+constexpr std::string_view kReplay = "--replay=";
+
+// A file named on the command line, made absolute: start-up makes the executable's
+// directory the working directory, so a relative name must be taken from where the
+// player started the game.
+std::string absolute_file(std::string_view name) {
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(name), failed);
+    return failed ? std::string(name) : full.lexically_normal().string();
+}
 
 }  // namespace
 
 CommandLine read_command_line(int argc, const char* const argv[]) {
     CommandLine command;
+    std::string_view conflicting;  // the last --computer or --record, which --replay excludes
     for (int i = 1; i < argc && command.action == CommandLine::Action::play; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help") {
@@ -33,6 +50,12 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
             command.action = CommandLine::Action::version;
         } else if (argument == kComputer) {
             command.options.computer = computer::Level::normal;
+            conflicting = argument;
+        } else if (argument.starts_with(kRecord) && argument.size() > kRecord.size()) {
+            command.options.record_file = absolute_file(argument.substr(kRecord.size()));
+            conflicting = argument;
+        } else if (argument.starts_with(kReplay) && argument.size() > kReplay.size()) {
+            command.options.replay_file = absolute_file(argument.substr(kReplay.size()));
         } else if (argument.starts_with(kComputer) && argument.size() > kComputer.size() &&
                    argument[kComputer.size()] == '=') {
             command.options.computer = computer::ParseLevel(argument.substr(kComputer.size() + 1));
@@ -41,10 +64,17 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
                 command.refused = argument;
                 command.takes = "easy, normal or hard";
             }
+            conflicting = argument;
         } else {
             command.action = CommandLine::Action::refuse;
             command.refused = argument;
         }
+    }
+    // A replay is watched, not played: there is no computer in it and no match to record.
+    if (command.action == CommandLine::Action::play && command.options.replay_file && !conflicting.empty()) {
+        command.action = CommandLine::Action::refuse;
+        command.refused = conflicting;
+        command.refused_with_replay = true;
     }
     return command;
 }
@@ -58,7 +88,9 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
         out << "brakmoor " << BRAKMOOR_VERSION << '\n';
         return platform::exit_status::ok;
     case CommandLine::Action::refuse:
-        if (command.takes.empty()) {
+        if (command.refused_with_replay) {
+            err << "brakmoor: '" << command.refused << "' cannot be used with --replay\n";
+        } else if (command.takes.empty()) {
             err << "brakmoor: unknown argument '" << command.refused << "'\n";
         } else {
             const std::string_view option = std::string_view(command.refused).substr(0, command.refused.find('='));

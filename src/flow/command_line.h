@@ -14,12 +14,14 @@ struct CommandLine {
     GameOptions options;  // how to play, when the action is play
     std::string refused;  // the argument that was not understood, when the action is refuse
     std::string takes;    // for a known option with a value it does not take: the ones it does
+    bool refused_with_replay = false;  // it was understood, but --replay excludes it
 };
 
 // Reads argv[1] to argv[argc - 1] in order; the first --help, --version or refused argument
 // decides. --computer[=easy|normal|hard] makes red the computer (normal without a level);
-// another level is refused with the levels it takes.
-// No arguments means the two-player game. Called once by main().
+// another level is refused with the levels it takes. --record=FILE and --replay=FILE name a
+// file, made absolute here (--replay excludes the other two). No arguments means the
+// two-player game. Called once by main(), before start-up changes the working directory.
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 // Answers a command line that does not play: the usage or the version on `out`, or one line

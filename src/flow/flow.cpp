@@ -8,6 +8,8 @@
 #include "assets/assets.h"
 #include "combat/match.h"
 #include "flow/match_sounds.h"
+#include "flow/replay_flow.h"
+#include "flow/screens.h"
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/image.h"
@@ -45,6 +47,8 @@ void require_image(const platform::ImageRef& image, const std::string& path) {
     }
 }
 
+}  // namespace
+
 // M mutes and unmutes the sound on every screen after the dialog. Read once a frame, like
 // the other keys, so several presses between two frames count as one.
 void mute_on_m() {
@@ -52,6 +56,8 @@ void mute_on_m() {
         platform::set_sound_muted(!platform::sound_muted());
     }
 }
+
+namespace {
 
 // Every image a tank of a new match uses, checked. Its bullet loads the bullet image anew
 // with each shot, so that image is loaded once here to be checked: one that does not load
@@ -149,6 +155,8 @@ int choose_arena() {
     return arena_number;
 }
 
+}  // namespace
+
 // Returns true when the player asks for another match, false when Esc ends the game. The
 // screen is never cleared: each frame writes the same texts over what is already there.
 // Its sting sounds with the first frame it shows.
@@ -175,13 +183,14 @@ bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& so
     }
 }
 
-}  // namespace
-
 int main_program() { return main_program(GameOptions{}); }
 
 int main_program(const GameOptions& options) {
     register_embedded_images();
     register_embedded_sounds();
+    // A replay that cannot be watched is refused before the dialog asks how to show it.
+    std::optional<replay::Replay> replay;
+    if (options.replay_file) replay = open_replay_or_fail(*options.replay_file);
 
     const DialogChoice choice = run_start_dialog();
     if (choice.quit == 1) platform::terminate_program();
@@ -198,6 +207,7 @@ int main_program(const GameOptions& options) {
     require_image(explosion, kExplosionPath);
     platform::center_image_handle(explosion);
     const GameSounds sounds = GameSounds::Load();
+    if (replay) return watch_replay(*replay, explosion, sounds);
 
     for (;;) {
         const int arena_number = choose_arena();
@@ -221,6 +231,8 @@ int main_program(const GameOptions& options) {
         int match_over = 0;
         std::optional<computer::Player> computer_player;
         if (options.computer) computer_player.emplace(*options.computer, *arena, *match.red);
+        // Seed 0: the computer's choices take no seed of their own yet.
+        MatchRecording recording(options, map_file_name, *arena, 0);
 
         while (quit == 0) {
             // Esc lets this frame finish, so the last picture the players see is complete.
@@ -231,6 +243,7 @@ int main_program(const GameOptions& options) {
             if (computer_player) computer_player->Play(*arena, *match.red, *match.green);
             const FrameInput input = match.ReadKeyboard(platform::millisecond_clock());
             const bool over = match.Update(input);
+            recording.Add(input, match);
             // The last hit of a match is heard, though never drawn.
             play_match_sounds(before, *match.green, *match.red, sounds);
             // The last life ends the match before anything of this frame is drawn, so the
@@ -242,6 +255,7 @@ int main_program(const GameOptions& options) {
             match.Draw(input.clock);
         }
 
+        recording.Keep(match_over == 1);
         platform::flush_keyboard();
         // Only the match-over flag decides: Esc seen in the frame of the last life still
         // shows who won, and the quit flag then ends the next match before its first frame.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "computer/computer.h"
 
@@ -9,6 +10,10 @@
 struct GameOptions {
     // When set, the computer plays the red tank at this level; otherwise two people play.
     std::optional<computer::Level> computer;
+    // When set, the run watches this replay instead of playing (an absolute path).
+    std::optional<std::string> replay_file;
+    // When set, each match is also saved here (an absolute path), replacing the one before.
+    std::optional<std::string> record_file;
 };
 
 // The main program. Returns 0 when the player ends the game from a match or the game-over

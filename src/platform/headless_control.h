@@ -11,10 +11,14 @@
 namespace platform::headless {
 
 // Back to a fresh process: clock at 0, display closed, keyboard unwatched, draw state
-// default, framebuffer black, no dialog script, no frame hook, nothing noted, no sound
-// played and sound unmuted. Embedded files
+// default, framebuffer black, no dialog script, no frame hook, nothing noted or warned, no
+// data home, no sound played and sound unmuted. Embedded files
 // stay registered (the registry only grows).
 void reset();
+
+// The directory user_data_home answers, where the game keeps its saves; with none set (the
+// default) it answers none, so a test never writes into the home of whoever runs it.
+void set_data_home(const std::string& path);
 
 // The millisecond clock.
 void set_clock(int ms);
@@ -71,6 +75,7 @@ struct FedKey {
 const std::vector<FedKey>& fed_keys();
 std::vector<std::string> notices();  // texts shown by notify and by the fatal path
 std::string last_fatal_message();    // empty when the fatal path was not taken
+std::vector<std::string> warnings(); // the lines warn printed, in order
 std::vector<std::string> dialog_gadgets();  // "window:Brakmoor@x,y,w,h" etc., in creation order
 int live_drawables();                // frames made drawable and not yet released
 

@@ -6,6 +6,8 @@ namespace platform {
 // The game's key codes. The key is the one that produces the character in a US layout.
 namespace key {
 constexpr int escape = 27;
+constexpr int space = 32;
+constexpr int right = 39;     // the Right arrow
 constexpr int digit0 = 48;    // main-row digits are 48..57
 constexpr int letter_a = 65;  // letters A..Z are 65..90
 constexpr int keypad0 = 96;   // keypad digits are 96..105, never the main-row codes

@@ -16,6 +16,7 @@ constexpr int no_dialog = 3;        // the start-up dialog window cannot be made
 constexpr int map_unreadable = 4;   // a map file cannot be opened
 constexpr int image_unloadable = 5; // an image does not load
 constexpr int display_lost = 6;     // the X server went away
+constexpr int replay_unreadable = 7; // a replay to watch cannot be used
 }  // namespace exit_status
 
 // Makes the executable's directory the working directory. Called first by main().
@@ -29,5 +30,9 @@ void start_process();
 // and pointer), prints `message` to stderr, shows it in a message box where a box can be
 // shown, and ends the process with `status`.
 [[noreturn]] void fail(const std::string& message, int status);
+
+// One line on stderr, "brakmoor: " and `message`, for a trouble the game plays on through
+// (a replay that could not be kept). The headless backend keeps the lines for the test.
+void warn(const std::string& message);
 
 }  // namespace platform

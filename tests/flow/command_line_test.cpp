@@ -149,9 +149,46 @@ TEST(CommandLine, ComputerLevelsAndWhatFollowsThem) {
     }
 }
 
+// --record and --replay name a file, taken from where the player started the game (start-up
+// later moves to the executable's directory); a replay is watched alone.
+TEST(CommandLine, ReplayAndRecordNameAFileFromWhereTheGameWasStarted) {
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        std::vector<const char*> arguments;
+        std::optional<std::string> replay, record;
+        std::string err;  // the first line on stderr when refused
+    };
+    const Case cases[] = {
+        {{"--replay=match.brakmoor-replay"}, here + "/match.brakmoor-replay", std::nullopt, ""},
+        {{"--replay=/tmp/../tmp/a"}, "/tmp/a", std::nullopt, ""},
+        {{"--record=sub/./b"}, std::nullopt, here + "/sub/b", ""},
+        {{"--record=/tmp/b", "--record=/tmp/c"}, std::nullopt, "/tmp/c", ""},
+        {{"--replay="}, std::nullopt, std::nullopt, "brakmoor: unknown argument '--replay='"},
+        {{"--record"}, std::nullopt, std::nullopt, "brakmoor: unknown argument '--record'"},
+        {{"--replay=a", "--computer=easy"}, {}, {}, "brakmoor: '--computer=easy' cannot be used with --replay"},
+        {{"--record=b", "--replay=a"}, {}, {}, "brakmoor: '--record=b' cannot be used with --replay"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"brakmoor"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.arguments[0]);
+        const CommandLine line = read_command_line(static_cast<int>(argv.size()), argv.data());
+        if (c.err.empty()) {
+            EXPECT_EQ(line.action, CommandLine::Action::play);
+            EXPECT_EQ(line.options.replay_file, c.replay);
+            EXPECT_EQ(line.options.record_file, c.record);
+        } else {
+            std::ostringstream out, err;
+            EXPECT_EQ(line.action, CommandLine::Action::refuse);
+            EXPECT_EQ(answer_command_line(line, out, err), platform::exit_status::bad_argument);
+            EXPECT_EQ(err.str(), c.err + "\n" + usage());
+        }
+    }
+}
+
 TEST(CommandLine, UsageNamesTheComputerOptionAndItsLevels) {
     const std::string help = usage();
-    for (const char* word : {"--computer[=LEVEL]", "easy", "normal", "hard"}) {
+    for (const char* word : {"--computer[=LEVEL]", "easy", "normal", "hard", "--record=FILE", "--replay=FILE"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
@@ -213,6 +250,13 @@ TEST(CommandLine, TheRealGameAnswersWithoutADisplay) {
     EXPECT_EQ(level.status, 2);
     EXPECT_EQ(level.out, "");
     EXPECT_EQ(level.err, "brakmoor: --computer takes easy, normal or hard, not 'impossible'\n" + usage());
+
+    // A replay that cannot be read is refused before anything needs a display, named with
+    // the directory the game was started from.
+    const Answer replay = run_game({"--replay=no-such.brakmoor-replay"});
+    EXPECT_EQ(replay.status, platform::exit_status::replay_unreadable);
+    EXPECT_EQ(replay.err, "brakmoor: The replay \"" + std::filesystem::current_path().string() +
+                              "/no-such.brakmoor-replay\" cannot be read: No such file or directory\n");
 
     const Answer plain = run_game({});
     EXPECT_EQ(plain.status, platform::exit_status::no_dialog);

@@ -90,11 +90,17 @@ protected:
         ASSERT_TRUE(dir_.ok());
         here_.emplace(dir_.path());
         headless::reset();
+        // Every match the program plays is kept as a replay: here, not in a real home.
+        headless::set_data_home(data_home());
     }
     void TearDown() override {
         headless::reset();
         here_.reset();
     }
+
+    // The data home the program keeps its replays under.
+    std::string data_home() const { return dir_.path() + "/data"; }
+    std::string replays_dir() const { return data_home() + "/brakmoor/replays"; }
 
     // Map n of the test, in the working directory where the game looks for it.
     void WriteMap(int n, const std::string& content) {

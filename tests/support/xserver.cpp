@@ -327,12 +327,19 @@ std::unique_ptr<Process> XServer::launch(
     // and the same on every machine, unless the test chooses an output of its own.
     std::vector<std::pair<std::string, std::string>> with_sound = env;
     bool sound_given = false;
-    for (const auto& [key, value] : env) sound_given = sound_given || key == "ALSOFT_CONF";
+    bool data_given = false;
+    for (const auto& [key, value] : env) {
+        sound_given = sound_given || key == "ALSOFT_CONF";
+        data_given = data_given || key == "XDG_DATA_HOME";
+    }
     if (!sound_given) {
         const std::string conf = process->dir_ + "/alsoft.conf";
         std::ofstream(conf) << "drivers = null\n";
         with_sound.emplace_back("ALSOFT_CONF", conf);
     }
+    // The game keeps every match it plays as a replay under its data home: in the
+    // harness's own directory, never in the home of whoever runs the tests.
+    if (!data_given) with_sound.emplace_back("XDG_DATA_HOME", process->dir_ + "/data");
     process->pid_ = detail::spawn(argv, detail::child_environment(display_name(), with_sound),
                                   working_dir, process->dir_ + "/stdout.txt",
                                   process->dir_ + "/stderr.txt", -1);

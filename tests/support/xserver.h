@@ -63,6 +63,9 @@ public:
     // Waits until stdout contains `text`; false on timeout or when the process ended first
     // without writing it.
     bool wait_for_stdout(const std::string& text, int timeout_ms);
+    // The process's own directory (its output files, and its data home unless the test
+    // named one), removed with the object.
+    const std::string& dir() const { return dir_; }
 
 private:
     friend class XServer;
@@ -136,6 +139,8 @@ public:
     // (a DISPLAY given there wins). Null when it cannot be forked; a program that cannot be
     // executed ends with status 127. Unless `env` names an ALSOFT_CONF, the program's sound
     // goes to OpenAL Soft's null output: silent, and with no complaint about a missing device.
+    // Unless `env` names an XDG_DATA_HOME, the game keeps its replays in a directory of the
+    // process's own (Process::dir() + "/data"), never in the real home.
     std::unique_ptr<Process> launch(const std::vector<std::string>& argv,
                                     const std::string& working_dir = "",
                                     const std::vector<std::pair<std::string, std::string>>& env = {});

@@ -16,6 +16,7 @@ void close_display();
 void reset_display();
 void reset_gui();
 void reset_sound();
+void reset_storage();
 void note(const std::string& text);
 
 }  // namespace platform::headless::detail

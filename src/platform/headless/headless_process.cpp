@@ -26,6 +26,7 @@ void reset() {
     detail::reset_display();
     detail::reset_gui();
     detail::reset_sound();
+    detail::reset_storage();
     g_fatal_message.clear();
 }
 

@@ -1,0 +1,46 @@
+// libFuzzer target: any bytes as a replay file. The reader refuses or accepts, and never
+// crashes; what it accepts is written back to the very same bytes (one spelling per
+// replay), and a short one is played through as the game checks it before showing it.
+// Each input is tried twice: as it is, and with its last four bytes made the checksum of
+// the rest, so the search reaches the fields and the changes behind the checksum.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "assets/assets.h"
+#include "replay/replay.h"
+
+namespace {
+
+// Playing a day of frames for one input would stall the search; the reader's own walk
+// over the frames has checked every change already.
+constexpr std::uint32_t kMostFramesPlayed = 3000;
+constexpr std::size_t kLargestMapPlayed = 64 * 1024;
+
+void Try(std::span<const std::uint8_t> bytes) {
+    const std::optional<replay::Replay> replay = replay::Decode(bytes);
+    if (!replay) return;
+    const std::vector<std::uint8_t> again = replay::Encode(*replay);
+    if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+    if (replay->frames <= kMostFramesPlayed && replay->about.map.size() <= kLargestMapPlayed) {
+        (void)replay::Verify(*replay);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool registered = (register_embedded_images(), true);
+    (void)registered;
+    Try(std::span<const std::uint8_t>(data, size));
+    if (size >= 4) {
+        std::vector<std::uint8_t> fixed(data, data + size);
+        const std::uint32_t sum = replay::Checksum(std::span<const std::uint8_t>(fixed).first(size - 4));
+        for (int i = 0; i < 4; ++i) fixed[size - 4 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+        Try(fixed);
+    }
+    return 0;
+}

@@ -1,0 +1,206 @@
+// The player's own files, shared by both backends: whole files written through a temporary
+// file and a rename, directories made and listed, files read whole.
+#include "platform/storage.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+bool fail(std::string* why, const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+}
+
+bool fail_errno(std::string* why) { return fail(why, std::strerror(errno)); }
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A new, empty file beside the destination, with a name no other writer picks: this
+// process's id and a count. Returns the descriptor, or -1 with errno set.
+int create_temporary(const std::string& directory, std::string& name) {
+    static unsigned count = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = directory + "/.brakmoor-" + std::to_string(::getpid()) + "-" + std::to_string(count++) +
+               ".tmp";
+        // 0666 less the umask, as any file the user makes.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Puts `from` at `to` only when nothing is there yet. A file system without the kernel's
+// no-replace rename gets a hard link, which also never replaces.
+bool rename_without_replacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// The rename itself is what a crash must not lose once the call has said yes.
+void sync_directory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string data_home_from(const char* xdg_data_home, const char* home) {
+    if (xdg_data_home != nullptr && xdg_data_home[0] == '/') return xdg_data_home;
+    if (home != nullptr && home[0] == '/') {
+        std::string base = home;
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        return (base == "/" ? "" : base) + "/.local/share";
+    }
+    return "";
+}
+
+bool make_directories(const std::string& path, std::string* why) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (std::filesystem::is_directory(path)) return true;
+    return fail(why, error ? error.message() : std::strerror(ENOTDIR));
+}
+
+bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      ExistingFile existing, std::string* why, bool* exists) {
+    if (exists) *exists = false;
+    const std::string directory = directory_of(path);
+    std::string temporary;
+    const int fd = create_temporary(directory, temporary);
+    if (fd < 0) return fail_errno(why);
+    // fsync before the rename: otherwise a crash soon after could leave the new name on an
+    // empty file, the very half-written file this is here to prevent.
+    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        errno = error;
+        return fail_errno(why);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return fail_errno(why);
+    }
+    const bool placed = existing == ExistingFile::replace
+                            ? ::rename(temporary.c_str(), path.c_str()) == 0
+                            : rename_without_replacing(temporary, path);
+    if (!placed) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        if (exists) *exists = error == EEXIST;
+        errno = error;
+        return fail_errno(why);
+    }
+    sync_directory(directory);
+    return true;
+}
+
+bool read_file(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>& bytes,
+               std::string* why) {
+    bytes.clear();
+    // O_NONBLOCK: a FIFO in the file's place must not hang the open; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail_errno(why);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return fail_errno(why);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(why, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    }
+    const std::string too_large = "Larger than " + std::to_string(max_bytes) + " bytes";
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
+        ::close(fd);
+        return fail(why, too_large);
+    }
+    // Read until the end, one byte past the limit at most: the file may grow meanwhile.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > max_bytes) break;
+            bytes.resize(std::min(bytes.size() * 2, max_bytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            bytes.clear();
+            errno = error;
+            return fail_errno(why);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > max_bytes) {
+        bytes.clear();
+        return fail(why, too_large);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+std::vector<std::string> list_directory(const std::string& path, std::string* why) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        fail_errno(why);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool remove_file(const std::string& path, std::string* why) {
+    if (::unlink(path.c_str()) == 0) return true;
+    return fail_errno(why);
+}
+
+}  // namespace platform

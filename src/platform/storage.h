@@ -1,0 +1,64 @@
+// The player's own files: where the game keeps what it saves, whole files written so that a
+// crash never leaves half of one, and the local date and time that names them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The directory for this user's saved data (the game keeps its own below it, in
+// "brakmoor/"): $XDG_DATA_HOME when set to an absolute path, else $HOME/.local/share. Empty,
+// with the reason in `why`, when neither names one. The headless backend answers what the
+// test set.
+std::string user_data_home(std::string* why = nullptr);
+
+// The rule user_data_home follows, from the two variables' values (null when unset): a
+// relative or empty XDG_DATA_HOME counts as unset, as the XDG base directory rules say.
+std::string data_home_from(const char* xdg_data_home, const char* home);
+
+// A moment on the local wall clock, to the second.
+struct LocalTime {
+    int year = 0;
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+// Now, on the local wall clock. The headless backend counts from 2026-01-01 00:00:00 by
+// its own clock, so a test's names do not depend on the day it runs.
+LocalTime local_time_now();
+
+// Makes the directory `path` and any parents that are missing (mode 0777 less the umask).
+// True when it is a directory afterwards; otherwise false with the reason in `why`.
+bool make_directories(const std::string& path, std::string* why = nullptr);
+
+// What write_whole_file does with a file already at the path.
+enum class ExistingFile { replace, keep };
+
+// Writes `bytes` as the file `path`: into a new temporary file beside it, flushed to the
+// disk, then renamed into place. Whoever reads `path` finds either what was there before or
+// all of the new bytes, never a part; a failure (a full disk, a read-only directory) leaves
+// `path` as it was and removes the temporary file. With ExistingFile::keep an existing
+// `path` is never replaced: the call fails and sets `exists`. The file gets mode 0666 less
+// the umask. Returns false with the reason in `why` on any failure.
+bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      ExistingFile existing, std::string* why = nullptr,
+                      bool* exists = nullptr);
+
+// Reads the whole file `path` into `bytes`. False with the reason in `why` when it cannot
+// be opened or read, is not a regular file, or holds more than `max_bytes`.
+bool read_file(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>& bytes,
+               std::string* why = nullptr);
+
+// The names in the directory `path` (no "." or ".."), in no particular order. Empty, with
+// the reason in `why`, when it cannot be read.
+std::vector<std::string> list_directory(const std::string& path, std::string* why = nullptr);
+
+// Removes the file `path`. False with the reason in `why` when it cannot.
+bool remove_file(const std::string& path, std::string* why = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// Where replays are kept: the automatic saves under the user's data home, named by date and
+// time and rotated, and a file of the player's choosing.
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "platform/process.h"
+#include "platform/storage.h"
+#include "replay/replay.h"
+
+namespace replay {
+namespace {
+
+// The length of an automatic save's date and time, "2026-12-13_15-04-05".
+constexpr std::size_t kStampLength = 19;
+
+// Where an automatic save stands among the others: its date and time, then its count
+// within that second. Nothing for a name that is not an automatic save's.
+std::optional<std::pair<std::string, unsigned long>> SaveOrder(std::string_view name) {
+    const std::string_view extension = kFileExtension;
+    if (name.size() < kStampLength + extension.size() || !name.ends_with(extension)) return std::nullopt;
+    const std::string_view stamp = name.substr(0, kStampLength);
+    constexpr std::string_view kPattern = "dddd-dd-dd_dd-dd-dd";  // d: a digit
+    for (std::size_t i = 0; i < kStampLength; ++i) {
+        const bool fits = kPattern[i] == 'd' ? stamp[i] >= '0' && stamp[i] <= '9' : stamp[i] == kPattern[i];
+        if (!fits) return std::nullopt;
+    }
+    std::string_view count = name.substr(kStampLength, name.size() - kStampLength - extension.size());
+    unsigned long n = 1;
+    if (!count.empty()) {
+        if (count.size() < 2 || count.size() > 10 || count[0] != '_' || count[1] == '0') return std::nullopt;
+        n = 0;
+        for (const char c : count.substr(1)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + static_cast<unsigned long>(c - '0');
+        }
+        if (n < 2) return std::nullopt;
+    }
+    return std::make_pair(std::string(stamp), n);
+}
+
+// Removes all but the newest kKeptAutomaticSaves automatic saves in `directory`.
+void Rotate(const std::string& directory) {
+    std::vector<std::pair<std::pair<std::string, unsigned long>, std::string>> saves;
+    for (const std::string& name : platform::list_directory(directory)) {
+        if (auto order = SaveOrder(name)) saves.emplace_back(std::move(*order), name);
+    }
+    if (saves.size() <= static_cast<std::size_t>(kKeptAutomaticSaves)) return;
+    std::sort(saves.begin(), saves.end());
+    const std::size_t old = saves.size() - kKeptAutomaticSaves;
+    for (std::size_t i = 0; i < old; ++i) {
+        const std::string path = directory + "/" + saves[i].second;
+        std::string why;
+        if (!platform::remove_file(path, &why)) platform::warn("cannot remove the old replay \"" + path + "\": " + why);
+    }
+}
+
+}  // namespace
+
+std::string AutomaticSaveDirectory(std::string* why) {
+    const std::string home = platform::user_data_home(why);
+    return home.empty() ? home : home + "/brakmoor/replays";
+}
+
+std::string AutomaticSaveName(const platform::LocalTime& when, int count) {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", when.year, when.month, when.day, when.hour,
+                  when.minute, when.second);
+    std::string name = stamp;
+    if (count > 1) name += "_" + std::to_string(count);
+    return name + kFileExtension;
+}
+
+std::string SaveAutomatic(const std::string& directory, const std::vector<std::uint8_t>& bytes,
+                          const platform::LocalTime& when, std::string* why) {
+    if (!platform::make_directories(directory, why)) return "";
+    // Another game may have saved in the same second: the next free count, never its file.
+    for (int count = 1; count <= 100; ++count) {
+        const std::string path = directory + "/" + AutomaticSaveName(when, count);
+        bool exists = false;
+        if (platform::write_whole_file(path, bytes, platform::ExistingFile::keep, why, &exists)) {
+            Rotate(directory);
+            return path;
+        }
+        if (!exists) return "";
+    }
+    if (why) *why = "a hundred replays were already saved in the same second";
+    return "";
+}
+
+bool SaveAs(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* why) {
+    return platform::write_whole_file(path, bytes, platform::ExistingFile::replace, why);
+}
+
+}  // namespace replay

@@ -1,0 +1,311 @@
+// Replays in the whole program on the headless backend: every match is kept under the data
+// home, --record keeps it where the player says, and --replay shows it again picture for
+// picture and sound for sound, with its controls; trouble keeping a replay never stops play,
+// and a replay that cannot be used is refused before the dialog.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flow/flow.h"
+#include "flow/flow_fixture.h"
+#include "platform/process.h"
+#include "platform/storage.h"
+#include "replay/replay.h"
+
+namespace flowtest {
+namespace {
+
+GameOptions g_options;
+int RunGame() { return main_program(g_options); }
+
+constexpr int kFirstMatchFrame = 2;  // presented frames 0 and 1 are the arena choice
+constexpr int kRight = 39, kSpace = 32;
+
+// Green faces red and fires five shots 300 frames apart, each of which hits (see the whole
+// matches of flow_match_test): the match ends by lives after about 1300 frames.
+Timeline GreenWins() {
+    Timeline t;
+    t.tap(0, key::digit1);
+    t.tap(kFirstMatchFrame, key::green_right).tap(kFirstMatchFrame + 1, key::green_right);
+    for (int shot = 0; shot < 5; ++shot) {
+        const int at = kFirstMatchFrame + 10 + 300 * shot;
+        t.press(at, key::green_forward).tap(at, key::green_fire).release(at + 1, key::green_forward);
+    }
+    // Red turns to face green and drives a little towards it, still in the line of fire, so
+    // both tanks' inputs are in the replay.
+    t.tap(30, key::red_left).tap(31, key::red_left).press(40, key::red_forward).release(60, key::red_forward);
+    return t;
+}
+
+// What a run showed: a hash of every presented frame, and the sounds with their frames.
+struct Shown {
+    std::vector<std::size_t> pictures;
+    std::vector<headless::SoundPlayed> sounds;
+    int game_over = -1;  // the first frame that showed the game-over screen
+};
+
+std::size_t picture_hash() {
+    const std::vector<std::uint8_t>& frame = headless::presented_frame();
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+}
+
+class ReplayFlow : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        WriteMap(1, std::string(767, '0') + "1");
+        g_options = GameOptions{};
+    }
+
+    // Runs the game with `options`; Esc on the game-over screen, when it comes.
+    Shown Play(const GameOptions& options, const Timeline& timeline, int expected_status = platform::exit_status::ok,
+               std::function<void(int)> also = nullptr) {
+        g_options = options;
+        Shown shown;
+        const auto watch = [&](int frame) {
+            shown.pictures.push_back(picture_hash());
+            if (shown.game_over < 0 && shows_game_over()) {
+                shown.game_over = frame;
+                headless::tap_key(key::esc);
+            }
+            if (also) also(frame);
+        };
+        EXPECT_EQ(Run({pressed("Windowed")}, timeline, watch, 6000, RunGame), expected_status);
+        shown.sounds = headless::sounds_played();
+        return shown;
+    }
+
+    std::vector<std::string> Replays() const {
+        std::vector<std::string> names = platform::list_directory(replays_dir());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    replay::Replay Read(const std::string& path) {
+        std::string why;
+        std::optional<replay::Replay> replay = replay::Load(path, &why);
+        EXPECT_TRUE(replay) << why;
+        return replay.value_or(replay::Replay{});
+    }
+};
+
+// The match as played and as watched: the same pictures from the match's first frame to
+// the game-over screen, and the same sounds in the same frames.
+TEST_F(ReplayFlow, AKeptMatchIsWatchedAgainPictureForPictureAndSoundForSound) {
+    const Shown played = Play({}, GreenWins());
+    ASSERT_GT(played.game_over, 0) << "the match never ended";
+    // Kept when the match ended, named by the clock's date and time then.
+    const std::vector<std::string> kept = Replays();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].starts_with("2026-01-01_00-00-")) << kept[0];
+    EXPECT_TRUE(kept[0].ends_with(".brakmoor-replay")) << kept[0];
+    const replay::Replay replay = Read(replays_dir() + "/" + kept[0]);
+    EXPECT_EQ(replay.end, replay::End::by_lives);
+    EXPECT_EQ(replay.about.map, std::string(767, '0') + "1");
+    EXPECT_FALSE(replay.about.computer);
+    EXPECT_EQ(replay.about.game_version, BRAKMOOR_VERSION);
+    // The frame of the last hit is updated but never shown.
+    EXPECT_EQ(static_cast<int>(replay.frames), played.game_over - kFirstMatchFrame + 1);
+    EXPECT_TRUE(headless::warnings().empty());
+
+    headless::reset();
+    headless::set_data_home(data_home());
+    GameOptions watch;
+    watch.replay_file = replays_dir() + "/" + kept[0];
+    const Shown watched = Play(watch, Timeline{});
+    EXPECT_EQ(Replays().size(), 1u) << "watching a replay kept another";
+
+    ASSERT_EQ(watched.game_over, static_cast<int>(replay.frames) - 1);
+    const std::vector<std::size_t> match(played.pictures.begin() + kFirstMatchFrame, played.pictures.end());
+    ASSERT_EQ(watched.pictures.size(), match.size());
+    for (std::size_t i = 0; i < match.size(); ++i) {
+        ASSERT_EQ(watched.pictures[i], match[i]) << "the pictures part at frame " << i << " of the match";
+    }
+    ASSERT_EQ(watched.sounds.size(), played.sounds.size());
+    EXPECT_GE(played.sounds.size(), 11u) << "five shots, five explosions and the sting";
+    for (std::size_t i = 0; i < played.sounds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(watched.sounds[i].name, played.sounds[i].name);
+        EXPECT_EQ(watched.sounds[i].x, played.sounds[i].x);
+        EXPECT_EQ(watched.sounds[i].frame, played.sounds[i].frame - kFirstMatchFrame);
+    }
+}
+
+// Esc in the middle: the replay shows the match up to the frame that read Esc, and then
+// ends the program as the match did, with no game-over screen.
+TEST_F(ReplayFlow, AnAbandonedMatchIsWatchedToItsLastFrameAndEndsTheProgram) {
+    Timeline t = GreenWins();
+    t.tap(400, key::esc);
+    const Shown played = Play({}, t);
+    ASSERT_EQ(played.game_over, -1);
+    ASSERT_EQ(Replays().size(), 1u);
+    const replay::Replay replay = Read(replays_dir() + "/" + Replays()[0]);
+    EXPECT_EQ(replay.end, replay::End::abandoned);
+    EXPECT_EQ(replay.frames, played.pictures.size() - kFirstMatchFrame);
+
+    headless::reset();
+    GameOptions watch;
+    watch.replay_file = replays_dir() + "/" + Replays()[0];
+    const Shown watched = Play(watch, Timeline{});
+    EXPECT_EQ(watched.game_over, -1);
+    EXPECT_EQ(watched.pictures,
+              std::vector<std::size_t>(played.pictures.begin() + kFirstMatchFrame, played.pictures.end()));
+}
+
+// Space pauses and resumes; while Right is held each frame shown plays four.
+TEST_F(ReplayFlow, SpacePausesAndTheRightArrowHeldPlaysFourTimesAsFast) {
+    const Shown played = Play({}, GreenWins());
+    ASSERT_EQ(Replays().size(), 1u);
+    const std::vector<std::size_t> match(played.pictures.begin() + kFirstMatchFrame, played.pictures.end());
+    GameOptions watch;
+    watch.replay_file = replays_dir() + "/" + Replays()[0];
+
+    headless::reset();
+    Timeline t;
+    t.tap(99, kSpace).tap(129, kSpace);      // frames 100 to 129 show frame 99 again
+    t.press(199, kRight).release(249, kRight);  // frames 200 to 249 show every fourth
+    const Shown watched = Play(watch, t);
+    ASSERT_GT(watched.game_over, 0);
+    std::vector<std::size_t> expected(match.begin(), match.begin() + 100);
+    expected.insert(expected.end(), 30, match[99]);
+    expected.insert(expected.end(), match.begin() + 100, match.begin() + 170);
+    for (int i = 0; i < 50; ++i) expected.push_back(match[170 + 4 * i + 3]);
+    expected.insert(expected.end(), match.begin() + 370, match.end());
+    ASSERT_EQ(watched.pictures.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(watched.pictures[i], expected[i]) << "frame " << i << " shown";
+    }
+}
+
+// Against the computer too: the file is the automatic save's twin, and it plays without
+// the computer, whose presses are red's inputs.
+TEST_F(ReplayFlow, PlayingAgainstTheComputerIsRecordedToTheChosenFileToo) {
+    GameOptions options;
+    options.computer = computer::Level::hard;
+    options.record_file = dir_.file("mine.brakmoor-replay");
+    Timeline t;
+    t.tap(0, key::digit1).tap(200, key::esc);
+    const Shown played = Play(options, t);
+    ASSERT_EQ(Replays().size(), 1u);
+    const replay::Replay mine = Read(*options.record_file);
+    EXPECT_TRUE(mine.about.computer);
+    EXPECT_EQ(mine.about.computer_level, 2);
+    EXPECT_EQ(mine.about.seed, 0u);
+    EXPECT_EQ(mine.frames, played.pictures.size() - kFirstMatchFrame);
+    std::vector<std::uint8_t> automatic, chosen;
+    ASSERT_TRUE(platform::read_file(replays_dir() + "/" + Replays()[0], 1 << 20, automatic));
+    ASSERT_TRUE(platform::read_file(*options.record_file, 1 << 20, chosen));
+    EXPECT_EQ(automatic, chosen);
+    EXPECT_NE(mine.changes.size(), 0u);
+}
+
+// Each match of a run replaces the one before in the chosen file; the automatic saves keep
+// them all.
+TEST_F(ReplayFlow, TheChosenFileHoldsTheLastMatchOfTheRun) {
+    g_options = GameOptions{};
+    g_options.record_file = dir_.file("mine.brakmoor-replay");
+    int game_over = -1;
+    const auto watch = [&](int frame) {
+        if (game_over < 0 && shows_game_over()) {
+            game_over = frame;
+            headless::tap_key(key::p);
+            headless::tap_key(key::digit1);  // read by the arena choice after P
+        }
+        if (game_over >= 0 && frame == game_over + 40) headless::tap_key(key::esc);
+    };
+    EXPECT_EQ(Run({pressed("Windowed")}, GreenWins(), watch, 6000, RunGame), platform::exit_status::ok);
+    ASSERT_GT(game_over, 0);
+    ASSERT_EQ(Replays().size(), 2u);
+    const replay::Replay first = Read(replays_dir() + "/" + Replays()[0]);
+    const replay::Replay second = Read(replays_dir() + "/" + Replays()[1]);
+    EXPECT_EQ(first.end, replay::End::by_lives);
+    EXPECT_EQ(second.end, replay::End::abandoned);
+    // P is read right after the game-over frame, the digit by the arena choice's one frame
+    // after it; the second match's frames follow, to the one that read Esc.
+    EXPECT_EQ(second.frames, 40u);
+    EXPECT_EQ(replay::Encode(Read(*g_options.record_file)), replay::Encode(second));
+}
+
+// No data home, a file where the replays' directory would be, a --record file in a
+// directory that does not exist: each is one line, and the game plays on to its end.
+TEST_F(ReplayFlow, TroubleKeepingAReplayIsOneLineAndPlayGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(GameOptions&)> arrange;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no data home", [](GameOptions&) { headless::set_data_home(""); },
+         "the replay of this match is not kept: no data directory was set by the test"},
+        {"a file in the way",
+         [&](GameOptions&) {
+             std::filesystem::create_directories(data_home() + "/brakmoor");
+             dir_.write("data/brakmoor/replays", "not a directory");
+         },
+         "cannot keep the replay of this match in \"" + replays_dir() + "\": "},
+        {"a missing directory for --record",
+         [&](GameOptions& o) { o.record_file = dir_.file("gone/mine.brakmoor-replay"); },
+         "cannot write the replay \"" + dir_.file("gone/mine.brakmoor-replay") + "\": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::reset();
+        headless::set_data_home(data_home());
+        GameOptions options;
+        c.arrange(options);
+        Timeline t;
+        t.tap(0, key::digit1).tap(60, key::esc);
+        const Shown played = Play(options, t);
+        EXPECT_EQ(played.pictures.size(), 62u) << "the match did not play to its Esc";
+        const std::vector<std::string> lines = headless::warnings();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with(c.line)) << lines[0];
+        std::filesystem::remove_all(data_home());
+    }
+}
+
+// A replay that cannot be used ends the program before the dialog: no display opens.
+TEST_F(ReplayFlow, AReplayThatCannotBeUsedIsRefusedBeforeTheDialog) {
+    const std::string path = dir_.write("broken.brakmoor-replay", "Brakmoor replay\n\x01");
+    GameOptions options;
+    options.replay_file = path;
+    g_options = options;
+    EXPECT_EQ(Run({pressed("Windowed")}, Timeline{}, nullptr, 10, RunGame), platform::exit_status::replay_unreadable);
+    EXPECT_EQ(headless::last_fatal_message(), "The replay \"" + path + "\" cannot be used: it is cut short");
+    EXPECT_TRUE(headless::dialog_gadgets().empty());
+    EXPECT_EQ(headless::frames_presented(), 0);
+}
+
+// Esc in the frame of the last hit leaves the quit flag set: after P and a digit the next
+// match ends before its first frame. That match played nothing and is not kept.
+TEST_F(ReplayFlow, AMatchThatPlayedNoFrameIsNotKept) {
+    const Shown dry_run = Play({}, GreenWins());
+    ASSERT_GT(dry_run.game_over, 0);
+    std::filesystem::remove_all(replays_dir());
+
+    headless::reset();
+    headless::set_data_home(data_home());
+    Timeline t = GreenWins();
+    t.tap(dry_run.game_over - 1, key::esc);
+    g_options = GameOptions{};
+    int game_over = -1;
+    const auto watch = [&](int frame) {
+        if (game_over < 0 && shows_game_over()) game_over = frame;
+        if (game_over >= 0 && frame == game_over) headless::tap_key(key::p);
+        if (game_over >= 0 && frame == game_over + 1) headless::tap_key(key::digit1);
+    };
+    EXPECT_EQ(Run({pressed("Windowed")}, t, watch, 6000, RunGame), platform::exit_status::ok);
+    ASSERT_EQ(game_over, dry_run.game_over);
+    EXPECT_EQ(Replays().size(), 1u);
+    EXPECT_TRUE(headless::warnings().empty());
+}
+
+}  // namespace
+}  // namespace flowtest

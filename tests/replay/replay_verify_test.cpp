@@ -1,0 +1,124 @@
+// Before anyone watches a replay it is played through once: a file that claims a match it
+// does not hold is refused, and a file that cannot be used at all is refused by name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replay/replay.h"
+#include "replay_support.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using replay::Replay;
+using namespace replaytest;
+
+std::string Verdict(const Replay& replay) {
+    std::string why;
+    return replay::Verify(replay, &why) ? "plays" : why;
+}
+
+TEST(ReplayVerify, AMatchGreenWinsPlaysAndEndsByLives) {
+    const Replay won = Record(OpenMap(), GreenWins());
+    EXPECT_EQ(won.end, replay::End::by_lives);
+    // Five shots, 300 frames apart from frame 10 on; the fifth lands about 150 frames later.
+    EXPECT_GT(won.frames, 10u + 4 * 300);
+    EXPECT_LT(won.frames, 10u + 5 * 300);
+    EXPECT_EQ(Verdict(won), "plays");
+
+    replay::Playback playback(won, nullptr);
+    bool over = false;
+    while (!playback.finished()) playback.Step(over);
+    EXPECT_TRUE(over);
+    EXPECT_EQ(playback.match().red->lives, 0);
+    EXPECT_EQ(playback.match().green->lives, 5);
+}
+
+TEST(ReplayVerify, RefusesAReplayThatIsNotTheMatchItClaims) {
+    const std::vector<FrameInput> wins = GreenWins();
+    const Replay won = Record(OpenMap(), wins);
+    ASSERT_EQ(won.end, replay::End::by_lives);
+    const Replay left = Record(OpenMap(), std::vector<FrameInput>(wins.begin(), wins.begin() + 600));
+    ASSERT_EQ(left.end, replay::End::abandoned);
+
+    struct Case {
+        const char* name;
+        Replay replay;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    {
+        // The frames after the last hit, recorded by a recorder that did not stop.
+        replay::Recorder recorder(replay::About{"test", OpenMap(), false, 0, 0});
+        TMatch match = TMatch::Create(ArenaOf(OpenMap()), nullptr);
+        for (const FrameInput& input : wins) {
+            match.Update(input);
+            recorder.Add(input, match);
+        }
+        cases.push_back({"inputs after the last life", *recorder.Finish(replay::End::by_lives),
+                         "its inputs go on after its match ended (at frame " + std::to_string(won.frames) +
+                             " of 2000)"});
+    }
+    Replay claims_lives = left;
+    claims_lives.end = replay::End::by_lives;
+    cases.push_back({"an unfinished match said to end by lives", claims_lives,
+                     "it says its match ended by lives, but its last frame does not end it"});
+    Replay claims_unfinished = won;
+    claims_unfinished.end = replay::End::abandoned;
+    cases.push_back({"a match that ends said to be unfinished", claims_unfinished,
+                     "it says its match was left unfinished, but its last frame ends it by lives"});
+    Replay other_rules = left;
+    other_rules.checkpoints[3] ^= 1;
+    cases.push_back({"a state that this game never reaches", other_rules,
+                     "this version of the game plays it differently from the one that recorded it (test): they "
+                     "part by frame 240"});
+    // Green's path across the arena holds a stone now: its shots bounce back.
+    Replay other_map = won;
+    other_map.about.map = std::string(32 * 12 + 10, '0') + "1";
+    cases.push_back({"another map", other_map, "they part by frame"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written and read back first: none of these is a fault of the file itself.
+        std::string why;
+        const std::optional<Replay> read = replay::Decode(replay::Encode(c.replay), &why);
+        ASSERT_TRUE(read) << why;
+        const std::string verdict = Verdict(*read);
+        EXPECT_NE(verdict.find(c.reason), std::string::npos) << verdict;
+    }
+}
+
+TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::vector<std::uint8_t> bytes = replay::Encode(Record(OpenMap(), GreenWins()));
+    const std::string good = dir.write("good.brakmoor-replay", std::string(bytes.begin(), bytes.end()));
+    const std::string cut =
+        dir.write("cut.brakmoor-replay", std::string(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    const std::string text = dir.write("notes.txt", "a match I liked\n");
+
+    std::string message;
+    EXPECT_TRUE(replay::Load(good, &message)) << message;
+
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir.file("missing.brakmoor-replay"),
+         "The replay \"" + dir.file("missing.brakmoor-replay") + "\" cannot be read: No such file or directory"},
+        {dir.path(), "The replay \"" + dir.path() + "\" cannot be read: Is a directory"},
+        {"/dev/null", "The replay \"/dev/null\" cannot be read: Not a regular file"},
+        {cut, "The replay \"" + cut + "\" cannot be used: it is cut short"},
+        {text, "The replay \"" + text + "\" cannot be used: it is not a Brakmoor replay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        message.clear();
+        EXPECT_FALSE(replay::Load(c.path, &message));
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+}  // namespace
