@@ -14,6 +14,14 @@ constexpr const char* kUsage =
     "\n"
     "  --computer[=LEVEL]  play alone: the computer drives the red tank; LEVEL is\n"
     "                      easy, normal (the default) or hard\n"
+    "  --host[=PORT]       play someone on another machine: wait for them to join\n"
+    "                      on UDP port PORT (default 27615), which must be reachable\n"
+    "                      (open it in a firewall, forward it on a home router);\n"
+    "                      the host plays green and chooses the arena\n"
+    "  --join=HOST[:PORT]  join the game hosted at HOST (a name or an IPv4\n"
+    "                      address), port PORT (default 27615); you play red\n"
+    "  --input-delay=N     in a network match, let your keys act N frames (0-3,\n"
+    "                      default 0) late, for fewer corrections on slow links\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -41,10 +49,19 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
                 command.refused = argument;
                 command.takes = "easy, normal or hard";
             }
-        } else {
+        } else if (!read_net_argument(argument, command.options.net)) {
             command.action = CommandLine::Action::refuse;
             command.refused = argument;
         }
+    }
+    // A network match needs a side, and has no room for the computer.
+    const std::optional<NetOptions>& net = command.options.net;
+    if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty()) {
+        command.action = CommandLine::Action::refuse;
+        command.refused = "--input-delay without --host or --join";
+    } else if (command.action == CommandLine::Action::play && net && command.options.computer) {
+        command.action = CommandLine::Action::refuse;
+        command.refused = "--computer with --host or --join";
     }
     return command;
 }

@@ -8,6 +8,7 @@
 #include "assets/assets.h"
 #include "combat/match.h"
 #include "flow/match_sounds.h"
+#include "flow/net_game.h"
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/image.h"
@@ -198,6 +199,7 @@ int main_program(const GameOptions& options) {
     require_image(explosion, kExplosionPath);
     platform::center_image_handle(explosion);
     const GameSounds sounds = GameSounds::Load();
+    if (options.net) return play_net_game(*options.net, explosion, sounds);
 
     for (;;) {
         const int arena_number = choose_arena();

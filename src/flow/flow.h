@@ -4,11 +4,14 @@
 #include <optional>
 
 #include "computer/computer.h"
+#include "flow/net_options.h"
 
 // How the game is played for the whole run.
 struct GameOptions {
     // When set, the computer plays the red tank at this level; otherwise two people play.
     std::optional<computer::Level> computer;
+    // When set, a match with a player on another machine instead.
+    std::optional<NetOptions> net;
 };
 
 // The main program. Returns 0 when the player ends the game from a match or the game-over
