@@ -92,10 +92,8 @@ public:
 private:
     // ---- the link ----
 
-    // Takes in what arrived; messages of no use where we are are dropped by the caller.
-    // Returns false once the link has ended (ended_ says why).
-    std::vector<Message> Pump() {
-        std::vector<Message> messages;
+    // Takes in what arrived: link events and decoded messages, kept in arrival order.
+    void Poll() {
         for (platform::NetEvent e = platform::net_poll(link_); e.kind != platform::NetEvent::Kind::none;
              e = platform::net_poll(link_)) {
             if (e.kind == platform::NetEvent::Kind::connected) connected_ = true;
@@ -107,9 +105,16 @@ private:
                 continue;
             }
             if (std::holds_alternative<netplay::Leave>(*m)) other_left_ = true;
-            messages.push_back(std::move(*m));
+            inbox_.push_back(std::move(*m));
         }
-        return messages;
+    }
+
+    // Everything that arrived since the last call; messages of no use where we are are
+    // dropped by the caller. A message that comes with the connection itself waits here
+    // for the handshake.
+    std::vector<Message> Pump() {
+        Poll();
+        return std::exchange(inbox_, {});
     }
 
     void Send(const Message& m, bool reliable) {
@@ -146,8 +151,12 @@ private:
 
     // The link ended or the other player left: says so and ends.
     bool LinkTrouble() {
+        if (ended_ == platform::NetEnd::busy) return Busy();
         if (other_left_ || ended_ == platform::NetEnd::left) return EndWith({"The other player left"}, true);
         return EndWith({"The connection to the other player was lost"}, true);
+    }
+    bool Busy() {
+        return EndWith({"Connection to " + Where() + " refused", "The host is already playing a match"}, false);
     }
     bool Trouble() const { return other_left_ || ended_ != platform::NetEnd::none; }
 
@@ -178,10 +187,8 @@ private:
         lines.push_back("Press 'Esc' to leave");
         while (!connected_) {
             if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
-            Pump();
-            if (ended_ == platform::NetEnd::busy) {
-                return EndWith({"Connection to " + Where() + " refused", "The host is already playing a match"}, false);
-            }
+            Poll();
+            if (ended_ == platform::NetEnd::busy) return Busy();
             if (ended_ != platform::NetEnd::none) {
                 return EndWith({"Connection to " + Where() + " timed out",
                                 "No game answered there: is it hosting, and is its port reachable?"},
@@ -400,6 +407,7 @@ private:
     bool other_left_ = false;
     platform::NetEnd ended_ = platform::NetEnd::none;
     std::uint64_t malformed_ = 0;
+    std::vector<Message> inbox_;
     std::uint16_t match_number_ = 0;
     std::unique_ptr<netplay::Session> session_;
     std::size_t reported_ = 0;

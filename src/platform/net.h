@@ -12,9 +12,11 @@ namespace platform {
 // The port a host listens on when the player names none.
 constexpr int kDefaultNetPort = 27615;
 
-// How long a peer may stay silent (no answer to the link's own pings and resends) before
-// the link counts it lost, and how long a join waits for the host to answer.
-constexpr int kNetSilenceMs = 3500;
+// How long a connected peer may stay silent (no datagram at all: it sends keys every frame
+// and the link pings an idle peer twice a second) before the link counts it lost, and how
+// long a join waits for the host to answer.
+constexpr int kNetSilenceMs = 4000;
+constexpr int kNetJoinMs = 5000;
 
 struct NetLink;  // one host or one joining side, with its socket
 using NetLinkRef = std::shared_ptr<NetLink>;
@@ -41,7 +43,8 @@ struct NetEvent {
 NetLinkRef net_host(int port, std::string* why);
 
 // Starts connecting to `host` (a name or a dotted IPv4 address) at `port`; net_poll reports
-// `connected` once the host answers, or `ended` with timed_out after kNetSilenceMs. Null when
+// `connected` once the host answers, or `ended` with timed_out after kNetJoinMs (busy when
+// the host turns it away, even just after `connected`). Null when
 // the name does not resolve (or is an IPv6 address, which this system's ENet cannot reach),
 // with the reason in `why`.
 NetLinkRef net_join(const std::string& host, int port, std::string* why);

@@ -2,6 +2,7 @@
 // unsequenced. Compiled into both backends: it needs no window system.
 #include <arpa/inet.h>
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -46,6 +47,8 @@ struct NetLink {
     ENetPeer* peer = nullptr;  // the one player, once connected (or being connected to)
     bool joining = false;
     bool connected = false;
+    enet_uint32 started = 0;       // enet_time_get() when the join began
+    enet_uint32 connected_at = 0;  // and when the peer connected
     std::deque<NetEvent> events;
 
     ~NetLink() {
@@ -66,7 +69,7 @@ ENetHost* make_host(const ENetAddress* address) {
 
 void watch_silence(ENetPeer* peer) {
     // ENet pings every half second; a ping or resend unanswered this long ends the link.
-    enet_peer_timeout(peer, 0, kNetSilenceMs - 500, kNetSilenceMs);
+    enet_peer_timeout(peer, 0, static_cast<enet_uint32>(kNetSilenceMs), static_cast<enet_uint32>(kNetJoinMs));
 }
 
 NetEvent ended(NetEnd why) {
@@ -81,10 +84,12 @@ void take_event(NetLink& link, const ENetEvent& e) {
     case ENET_EVENT_TYPE_CONNECT:
         if (link.joining) {
             link.connected = true;
+            link.connected_at = enet_time_get();
             link.events.push_back({NetEvent::Kind::connected, {}, NetEnd::none});
         } else if (!link.peer) {
             link.peer = e.peer;
             link.connected = true;
+            link.connected_at = enet_time_get();
             watch_silence(e.peer);
             link.events.push_back({NetEvent::Kind::connected, {}, NetEnd::none});
         } else {
@@ -103,8 +108,11 @@ void take_event(NetLink& link, const ENetEvent& e) {
         break;
     case ENET_EVENT_TYPE_DISCONNECT:
         if (e.peer != link.peer) break;
-        if (!link.connected) {
-            link.events.push_back(ended(e.data == kEndBusy ? NetEnd::busy : NetEnd::timed_out));
+        // A busy host accepts the connection for a moment to say so: busy even after connected.
+        if (e.data == kEndBusy) {
+            link.events.push_back(ended(NetEnd::busy));
+        } else if (!link.connected) {
+            link.events.push_back(ended(NetEnd::timed_out));
         } else {
             link.events.push_back(ended(e.data == kEndLeft ? NetEnd::left : NetEnd::lost));
         }
@@ -114,6 +122,28 @@ void take_event(NetLink& link, const ENetEvent& e) {
     case ENET_EVENT_TYPE_NONE:
         break;
     }
+}
+
+// ENet notices silence only when a resend falls due, which its back-off spaces out to
+// seconds (a killed peer took up to 5.5 s, measured); the game promises to notice within 5 s.
+// Every frame the peer sends keys, and ENet pings an idle link every half second, so
+// kNetSilenceMs without a datagram means the peer is gone.
+void check_silence(NetLink& link) {
+    if (!link.peer) return;
+    const enet_uint32 now = enet_time_get();
+    // ENet stamps a peer's lastReceiveTime on acknowledgements (pings included), not on the
+    // datagram that completes the connection: count from the connection at least.
+    const enet_uint32 last = link.peer->lastReceiveTime;
+    const enet_uint32 heard = last != 0 && ENET_TIME_GREATER(last, link.connected_at)
+                                  ? last
+                                  : link.connected_at;
+    const bool lost = link.connected && ENET_TIME_DIFFERENCE(now, heard) > static_cast<enet_uint32>(kNetSilenceMs);
+    const bool unanswered = !link.connected && link.joining && ENET_TIME_DIFFERENCE(now, link.started) > static_cast<enet_uint32>(kNetJoinMs);
+    if (!lost && !unanswered) return;
+    enet_peer_reset(link.peer);
+    link.peer = nullptr;
+    link.connected = false;
+    link.events.push_back(ended(lost ? NetEnd::lost : NetEnd::timed_out));
 }
 
 }  // namespace
@@ -168,6 +198,7 @@ NetLinkRef net_join(const std::string& name, int port, std::string* why) {
     auto link = std::make_shared<NetLink>();
     link->host = host;
     link->joining = true;
+    link->started = enet_time_get();
     link->peer = enet_host_connect(host, &address, kChannels, 0);
     if (!link->peer) {
         if (why) *why = "no connection could be started";
@@ -197,6 +228,7 @@ NetEvent net_poll(const NetLinkRef& link) {
             take_event(*link, e);
             got = enet_host_check_events(link->host, &e);
         }
+        check_silence(*link);
     }
     if (link->events.empty()) return {};
     NetEvent event = std::move(link->events.front());
