@@ -58,10 +58,10 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     const std::optional<NetOptions>& net = command.options.net;
     if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty()) {
         command.action = CommandLine::Action::refuse;
-        command.refused = "--input-delay without --host or --join";
+        command.why = "--input-delay needs --host or --join";
     } else if (command.action == CommandLine::Action::play && net && command.options.computer) {
         command.action = CommandLine::Action::refuse;
-        command.refused = "--computer with --host or --join";
+        command.why = "--computer cannot play a network match";
     }
     return command;
 }
@@ -75,12 +75,17 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
         out << "brakmoor " << BRAKMOOR_VERSION << '\n';
         return platform::exit_status::ok;
     case CommandLine::Action::refuse:
-        if (command.takes.empty()) {
-            err << "brakmoor: unknown argument '" << command.refused << "'\n";
+        if (!command.why.empty()) {
+            err << "brakmoor: " << command.why << '
+';
+        } else if (command.takes.empty()) {
+            err << "brakmoor: unknown argument '" << command.refused << "'
+";
         } else {
             const std::string_view option = std::string_view(command.refused).substr(0, command.refused.find('='));
             err << "brakmoor: " << option << " takes " << command.takes << ", not '"
-                << command.refused.substr(option.size() + 1) << "'\n";
+                << command.refused.substr(option.size() + 1) << "'
+";
         }
         err << kUsage;
         return platform::exit_status::bad_argument;
