@@ -75,6 +75,9 @@ bool any_key_hit() {
 void message_screen(const std::vector<std::string>& lines, bool any_key, int close_after_ms,
                     const std::function<void()>& each_frame) {
     const int start = platform::millisecond_clock();
+    // Only a key pressed while the message shows answers it: the drive keys' presses of the
+    // match (read there only as held) would otherwise end it before it is seen.
+    platform::flush_keyboard();
     for (;;) {
         if (each_frame) each_frame();
         if (any_key ? any_key_hit() : platform::key_hit_count(platform::key::escape) != 0) return;
