@@ -51,7 +51,7 @@ NetLinkRef net_join(const std::string& host, int port, std::string* why);
 
 // Sends `size` bytes to the peer: reliable ones arrive once and in order with every other
 // reliable one; unreliable ones may be lost, doubled never, and overtake each other. Does
-// nothing before the peer is connected. The bytes go out with the next net_poll.
+// nothing before the peer is connected. The bytes go out at once.
 void net_send(const NetLinkRef& link, const std::uint8_t* data, std::size_t size, bool reliable);
 
 // Sends what is queued and takes in what arrived, without waiting; returns the next event,

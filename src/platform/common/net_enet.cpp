@@ -215,7 +215,12 @@ void net_send(const NetLinkRef& link, const std::uint8_t* data, std::size_t size
     if (!packet) return;
     if (enet_peer_send(link->peer, reliable ? kReliableChannel : kUnreliableChannel, packet) != 0) {
         enet_packet_destroy(packet);
+        return;
     }
+    // Out now rather than with the next poll, a frame later: a key's way to the other
+    // screen is one frame shorter (measured: 84 ms at 45..55 ms each way before, see
+    // bench_net).
+    enet_host_flush(link->host);
 }
 
 NetEvent net_poll(const NetLinkRef& link) {
