@@ -76,16 +76,13 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
         return platform::exit_status::ok;
     case CommandLine::Action::refuse:
         if (!command.why.empty()) {
-            err << "brakmoor: " << command.why << '
-';
+            err << "brakmoor: " << command.why << '\n';
         } else if (command.takes.empty()) {
-            err << "brakmoor: unknown argument '" << command.refused << "'
-";
+            err << "brakmoor: unknown argument '" << command.refused << "'\n";
         } else {
             const std::string_view option = std::string_view(command.refused).substr(0, command.refused.find('='));
             err << "brakmoor: " << option << " takes " << command.takes << ", not '"
-                << command.refused.substr(option.size() + 1) << "'
-";
+                << command.refused.substr(option.size() + 1) << "'\n";
         }
         err << kUsage;
         return platform::exit_status::bad_argument;

@@ -251,6 +251,21 @@ private:
             platform::net_disconnect(link_, kLeaveFlushMs);
             platform::fail(why, platform::exit_status::map_unreadable);
         }
+        // The host's map must be playable, as in one-keyboard play: the same refusal, before
+        // anything is sent.
+        const TMatch trial = MatchOn(map);
+        for (const TTank* tank : {trial.green.get(), trial.red.get()}) {
+            if (const TBlock* block = tank->SolidBlockUnder(*trial.arena)) {
+                Send(netplay::Leave{}, true);
+                platform::net_disconnect(link_, kLeaveFlushMs);
+                platform::fail("Cannot play the map \"" + TArena::ShownPath("map" + std::to_string(arena_number) +
+                                                                           ".txt") +
+                                   "\": the " + (tank == trial.green.get() ? "green" : "red") +
+                                   " tank's start lies on the solid block at (" + std::to_string(block->x) + ", " +
+                                   std::to_string(block->y) + ")",
+                               platform::exit_status::map_unreadable);
+            }
+        }
         netplay::ArenaChoice choice{match_number_, static_cast<std::uint8_t>(arena_number),
                                     platform::millisecond_clock(), map};
         Send(choice, true);
@@ -328,11 +343,22 @@ private:
         return false;
     }
 
-    bool PlayMatch(const netplay::ArenaChoice& choice) {
+    // A new match on the arena of these map bytes.
+    TMatch MatchOn(const std::string& map) const {
         auto arena = std::make_shared<TArena>();
         arena->SetImage(kBlockImagePath);
-        arena->Lay(choice.map);
-        session_ = std::make_unique<netplay::Session>(netplay::NetState{TMatch::Create(arena, explosion_), {}, {}},
+        arena->Lay(map);
+        return TMatch::Create(arena, explosion_);
+    }
+
+    bool PlayMatch(const netplay::ArenaChoice& choice) {
+        TMatch start = MatchOn(choice.map);
+        // The host checks its map; one sent by another build could still cover a start.
+        if (start.green->SolidBlockUnder(*start.arena) || start.red->SolidBlockUnder(*start.arena)) {
+            Send(netplay::Leave{}, true);
+            return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false);
+        }
+        session_ = std::make_unique<netplay::Session>(netplay::NetState{std::move(start), {}, {}},
                                                       options_.host ? netplay::Side::green : netplay::Side::red,
                                                       choice.start_clock, options_.input_delay);
         session_->KeepConfirmedHashes(watch_ && watch_->on_confirmed);
