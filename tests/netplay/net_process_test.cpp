@@ -270,4 +270,31 @@ TEST_F(NetProcess, AThirdPlayerIsTurnedAwayAndGarbageBreaksNothing) {
     EXPECT_EQ(Confirmed(host.Out()), Confirmed(join.Out()));
 }
 
+// A join that cannot be made says why and waits for Esc; status 0.
+TEST_F(NetProcess, AJoinThatCannotBeMadeSaysWhy) {
+    struct Case {
+        std::string join;
+        std::string says;
+        int within_ms;
+    };
+    const Case cases[] = {
+        // Nothing listens on the host's port: no answer within the join's time.
+        {JoinArg(host_port_), "message Connection to 127.0.0.1:" + std::to_string(host_port_) + " timed out", 9000},
+        {"--join=[::1]:" + std::to_string(host_port_),
+         "message Cannot connect to ::1:" + std::to_string(host_port_) +
+             " this build's network library (ENet 1.3) reaches IPv4 addresses only",
+         5000},
+        {"--join=name.invalid", "message Cannot connect to name.invalid:27615 no IPv4 address found for that name",
+         15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.join);
+        Child join(Peer(c.join, 8), dir_.path(), "join");
+        EXPECT_TRUE(join.WaitForOut(c.says, c.within_ms)) << join.Out();
+        const std::optional<int> status = join.Wait(10000);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
+}
+
 }  // namespace

@@ -162,4 +162,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Conditions{"map3_input_delay_2", 3, 3, 2, 5, 2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Two sides whose states part (here one of them starts with a turn press the other never
+// saw) find out from the hashes they exchange, both at the same frame, and play no further
+// confirmed frames without saying so.
+TEST(SessionDesync, BothSidesNameTheFirstHashedFrameThatDiffers) {
+    FreshProcess();
+    const TArenaRef arena = ShippedArena(1);
+    netplay::NetState odd = StartOf(arena);
+    odd.pending_green.turn_left = true;
+    const std::vector<TankInput> green_hands = RandomSamples(5, 200);
+    const std::vector<TankInput> red_hands = RandomSamples(6, 200);
+    Peer green{Session(StartOf(arena), Side::green, kStartClock, 0), &green_hands, 0, {}, 0};
+    Peer red{Session(std::move(odd), Side::red, kStartClock, 0), &red_hands, 0, {}, 0};
+    Link to_red{2, 1, 0, std::mt19937(1), {}};
+    Link to_green{2, 1, 0, std::mt19937(2), {}};
+    for (std::uint64_t tick = 0; tick < 150; ++tick) {
+        green.Tick(tick, to_red);
+        red.Tick(tick, to_green);
+        red.Receive(to_red.Arrived(tick));
+        green.Receive(to_green.Arrived(tick));
+    }
+    ASSERT_TRUE(green.session.DesyncFrame());
+    ASSERT_TRUE(red.session.DesyncFrame());
+    EXPECT_EQ(*green.session.DesyncFrame(), Session::kHashInterval);
+    EXPECT_EQ(*red.session.DesyncFrame(), Session::kHashInterval);
+}
+
 }  // namespace
