@@ -1,9 +1,10 @@
 // One side of a network match for the two-process tests: the real network game on the
 // headless backend, its player's hands pressing keys, every confirmed frame's state hash
 // and every message written to stdout.
-//   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--input-delay=N]
-// Lines: "confirmed MATCH FRAME HASH", "message TEXT", "exit STATUS". The host leaves (Esc)
-// a second after its first game-over screen shows; the other side then hears that it left.
+//   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--input-delay=N]
+// Lines: "confirmed MATCH FRAME HASH", "message TEXT", "exit STATUS". The host presses P
+// half a second into each game-over screen, and Esc into the one after its Nth match (the
+// first without --matches); the other side then hears that it left.
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@ namespace hl = platform::headless;
 
 std::optional<NetOptions> g_options;
 unsigned g_seed = 1;
+int g_matches = 1;
 
 // The player: faces the other tank, drives at it in long stretches, fires often, and
 // presses stray keys now and then. Outside a match: the host picks arena 1 and, once a
@@ -34,8 +36,9 @@ unsigned g_seed = 1;
 struct Hands {
     std::mt19937 rng{1};
     bool matched = false;   // a match frame was seen since the last display frame
-    bool played = false;    // a match has been played
+    bool played = false;    // a match has been played since the arena was chosen
     int frames_after = 0;   // display frames since the match ended
+    int matches = 0;        // matches played to their end
     bool forward = true;
     int stretch = 0;
     int since_message = -1;  // display frames since a screen said something
@@ -75,7 +78,16 @@ struct Hands {
             hl::release_key(platform::key::letter('Q'));
             hl::release_key(platform::key::right_bracket);
             if (g_options->host && !played && Roll() < 10) hl::tap_key(platform::key::digit(1));
-            if (played && ++frames_after == 60 && g_options->host) hl::tap_key(platform::key::escape);
+            if (played && ++frames_after == 1) ++matches;
+            if (played && frames_after == 30 && g_options->host) {
+                if (matches < g_matches) {
+                    hl::tap_key(platform::key::letter('P'));
+                    played = false;
+                    frames_after = 0;
+                } else {
+                    hl::tap_key(platform::key::escape);
+                }
+            }
         }
         // A screen that ends the game waits for Esc: a player reads it, then leaves.
         if (since_message >= 0 && ++since_message == 30) hl::tap_key(platform::key::escape);
@@ -115,6 +127,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a.starts_with("--seed=")) {
             g_seed = static_cast<unsigned>(std::stoul(a.substr(7)));
+        } else if (a.starts_with("--matches=")) {
+            g_matches = std::stoi(a.substr(10));
         } else if (!read_net_argument(a, g_options)) {
             std::fprintf(stderr, "net_peer: unknown argument %s\n", a.c_str());
             return 2;

@@ -76,6 +76,7 @@ struct LinkCase {
     int delay_ms;   // each way
     int jitter_ms;  // added each way, 0..jitter
     int loss_percent;
+    int matches;    // played one after the other, P on the host starting the next
 };
 
 class WholeMatch : public NetProcess, public ::testing::WithParamInterface<LinkCase> {};
@@ -83,7 +84,9 @@ class WholeMatch : public NetProcess, public ::testing::WithParamInterface<LinkC
 TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
     const LinkCase c = GetParam();
     const int relay_port = FreeUdpPort();
-    Child host(Peer(HostArg(), 1), dir_.path(), "host");
+    std::vector<std::string> host_args = Peer(HostArg(), 1);
+    host_args.push_back("--matches=" + std::to_string(c.matches));
+    Child host(host_args, dir_.path(), "host");
     Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), std::to_string(c.delay_ms),
                  std::to_string(c.jitter_ms), std::to_string(c.loss_percent), "9", "280"},
                 dir_.path(), "relay");
@@ -111,13 +114,16 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
         ++compared;
     }
     EXPECT_EQ(compared, host_hashes.size());
+    // Every match was played, each from its frame 0.
+    for (int m = 0; m < c.matches; ++m) EXPECT_TRUE(host_hashes.count({m, 0u})) << "match " << m;
     // The host left from the game-over screen; the other side was told.
     EXPECT_NE(join.Out().find("message The other player left"), std::string::npos) << join.Out().substr(0, 300);
     std::printf("%s: %zu confirmed frames\n", c.name, host_hashes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WholeMatch,
-                         ::testing::Values(LinkCase{"at_once", 0, 0, 0}, LinkCase{"rtt100_jitter20_loss5", 40, 20, 5}),
+                         ::testing::Values(LinkCase{"at_once_two_matches", 0, 0, 0, 2},
+                                           LinkCase{"rtt100_jitter20_loss5", 40, 20, 5, 1}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(NetProcess, ASideKilledMidMatchIsNoticedWithinFiveSeconds) {
