@@ -201,9 +201,8 @@ private:
     }
 
     bool Handshake() {
-        Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION,
-                            netplay::DeterminismHash()},
-             true);
+        const std::uint64_t determinism = netplay::DeterminismHash();
+        Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION, determinism}, true);
         std::optional<netplay::Hello> theirs;
         while (!theirs) {
             if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
@@ -221,7 +220,7 @@ private:
                             "The other game is version " + other},
                            false);
         }
-        if (theirs->determinism_hash != netplay::DeterminismHash()) {
+        if (theirs->determinism_hash != determinism) {
             return EndWith({"Refused: the two games compute matches differently",
                             "Both are version " + mine + ", but built differently",
                             "(another compiler or library); a match would not stay in step"},

@@ -109,8 +109,9 @@ void Session::TakeAck(std::uint32_t ack) {
 }
 
 void Session::TakeRemoteHash(std::uint32_t frame, std::uint64_t hash) {
-    // The other side can confirm no frame whose keys we have not sent.
-    if (frame > local_.size() || remote_hashes_.size() > 64) return;
+    // The other side hashes only every kHashInterval frames, and can confirm no frame whose
+    // keys we have not sent; anything else is not worth keeping.
+    if (frame % kHashInterval != 0 || frame > local_.size() || frame + 64 * kHashInterval < confirmed_) return;
     const auto mine = local_hashes_.find(frame);
     if (mine == local_hashes_.end()) {
         remote_hashes_[frame] = hash;
@@ -144,7 +145,10 @@ void Session::Confirm() {
     }
     if (saved_.empty()) saved_base_ = frame_;
     while (!heard_.empty() && std::get<0>(*heard_.begin()) < confirmed_) heard_.erase(heard_.begin());
+    // Hashes the other side never sent, or sent long before we confirmed their frames, are
+    // of no use any more: the maps stay small whatever the other side sends.
     while (local_hashes_.size() > 64) local_hashes_.erase(local_hashes_.begin());
+    while (remote_hashes_.size() > 64) remote_hashes_.erase(remote_hashes_.begin());
 }
 
 std::optional<Inputs> Session::OutgoingInputs(std::uint16_t match, bool even_if_acknowledged) const {
