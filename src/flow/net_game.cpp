@@ -81,15 +81,25 @@ public:
         : options_(options), explosion_(explosion), sounds_(sounds), watch_(watch) {}
 
     int Run() {
-        if (!Connect() || !Handshake()) return status_;
+        Play();
+        // Dropped, never trusted; worth a line for whoever looks into a strange peer.
+        if (malformed_ > 0) {
+            std::fprintf(stderr, "brakmoor: %llu malformed packets from the other side were dropped\n",
+                         static_cast<unsigned long long>(malformed_));
+        }
+        return status_;
+    }
+
+private:
+    void Play() {
+        if (!Connect() || !Handshake()) return;
         for (;;) {
             std::optional<netplay::ArenaChoice> choice = options_.host ? HostChooses() : AwaitChoice();
-            if (!choice || !PlayMatch(*choice) || !GameOver()) return status_;
+            if (!choice || !PlayMatch(*choice) || !GameOver()) return;
             ++match_number_;
         }
     }
 
-private:
     // ---- the link ----
 
     // Takes in what arrived: link events and decoded messages, kept in arrival order.

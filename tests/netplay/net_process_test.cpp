@@ -235,6 +235,10 @@ TEST_P(Refusal, TheHostRefusesNamingTheReasonAfterGarbage) {
     const std::optional<int> status = host.Wait(20000);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << host.Err();
+    // Every one of the garbage packets was dropped and counted (none of these happens to be
+    // a well-formed message).
+    EXPECT_NE(host.Err().find("brakmoor: 500 malformed packets from the other side were dropped"), std::string::npos)
+        << host.Err();
 }
 
 INSTANTIATE_TEST_SUITE_P(
