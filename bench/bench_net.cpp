@@ -38,7 +38,8 @@ double now_ms(clockid_t clock = CLOCK_MONOTONIC) {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-// Sleeps to the next frame of the 16, 17, 17 ms schedule; returns when the frame starts.
+// Sleeps to the next frame of the 16, 17, 17 ms schedule; returns how late the frame
+// started against the schedule, ms.
 class Pacer {
 public:
     Pacer() : start_(now_ms()) {}
@@ -50,7 +51,13 @@ public:
         ts.tv_sec = static_cast<time_t>(ns / 1e9);
         ts.tv_nsec = static_cast<long>(ns - static_cast<double>(ts.tv_sec) * 1e9);
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-        return now_ms();
+        const double late = now_ms() - due;
+        // A frame that starts late starts the schedule afresh, as the display's does.
+        if (late > 1.0) {
+            start_ = now_ms();
+            frame_ = 0;
+        }
+        return late;
     }
 
 private:
@@ -58,9 +65,11 @@ private:
     long frame_ = 0;
 };
 
-double p99_deviation(std::vector<double> starts) {
+// The 99th percentile of how far each frame's interval strays from the schedule's: the
+// difference of two neighbours' lateness.
+double p99_deviation(const std::vector<double>& lateness) {
     std::vector<double> dev;
-    for (std::size_t i = 1; i < starts.size(); ++i) dev.push_back(std::abs(starts[i] - starts[i - 1] - 1000.0 / 60.0));
+    for (std::size_t i = 1; i < lateness.size(); ++i) dev.push_back(std::abs(lateness[i] - lateness[i - 1]));
     std::sort(dev.begin(), dev.end());
     return dev.empty() ? 0.0 : dev[dev.size() * 99 / 100];
 }
@@ -150,13 +159,13 @@ int main() {
     const TArenaRef arena = busiest_arena();
 
     // One-keyboard frames, paced the same way: the match's own frame, keys from a sample.
-    std::vector<double> local_starts;
+    std::vector<double> local_lateness;
     {
         TMatch match = TMatch::Create(arena, nullptr);
         Hands green{std::mt19937(1)}, red{std::mt19937(2)};
         Pacer pacer;
         for (int f = 0; f < 60 * 10; ++f) {
-            local_starts.push_back(pacer.Next());
+            local_lateness.push_back(pacer.Next());
             FrameInput input{green.Sample(), red.Sample(), static_cast<int>(f * 1000 / 60)};
             if (match.Update(input)) match = TMatch::Create(arena, nullptr);
         }
@@ -199,7 +208,7 @@ int main() {
     const platform::NetTraffic host_before = platform::net_traffic(host.link);
     const platform::NetTraffic join_before = platform::net_traffic(join.link);
 
-    std::vector<double> net_starts;
+    std::vector<double> net_lateness;
     std::vector<double> latencies;
     double pressed_at = -1;
     float red_angle_seen_by_host = 0;
@@ -207,7 +216,7 @@ int main() {
     Pacer pacer;
     const double began = now_ms();
     for (int f = 0; f < 60 * kSeconds; ++f) {
-        net_starts.push_back(pacer.Next());
+        net_lateness.push_back(pacer.Next());
         for (Side* s : {&host, &join}) {
             const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
             take(*s);
@@ -257,8 +266,8 @@ int main() {
                     static_cast<unsigned long long>(st.slow_downs), s->worst_cpu_ms);
     }
     std::printf("  a frame that rolls back 8 frames: worst %.3f ms CPU\n", rollback_of_8_ms(arena));
-    std::printf("  frame-interval p99 |interval - 16.667 ms|: network %.3f ms, one keyboard %.3f ms\n",
-                p99_deviation(net_starts), p99_deviation(local_starts));
+    std::printf("  frame-interval p99 |interval - scheduled interval|: network %.3f ms, one keyboard %.3f ms\n",
+                p99_deviation(net_lateness), p99_deviation(local_lateness));
     std::printf("  bytes/s host->join %.0f, join->host %.0f (link's own headers and resends included)\n",
                 static_cast<double>(host_after.sent - host_before.sent) / seconds,
                 static_cast<double>(join_after.sent - join_before.sent) / seconds);
