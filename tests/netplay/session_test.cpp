@@ -188,4 +188,35 @@ TEST(SessionDesync, BothSidesNameTheFirstHashedFrameThatDiffers) {
     EXPECT_EQ(*red.session.DesyncFrame(), Session::kHashInterval);
 }
 
+// A side that started early gives up a display frame now and then until the two play the
+// same frame at the same time, instead of running into the prediction limit and stopping.
+TEST(SessionPace, TheSideAheadSlowsDownGentlyUntilBothAreInStep) {
+    FreshProcess();
+    const TArenaRef arena = ShippedArena(2);
+    const std::vector<TankInput> green_hands = RandomSamples(7, 2000);
+    const std::vector<TankInput> red_hands = RandomSamples(8, 2000);
+    Peer green{Session(StartOf(arena), Side::green, kStartClock, 0), &green_hands, 0, {}, 0};
+    Peer red{Session(StartOf(arena), Side::red, kStartClock, 0), &red_hands, 0, {}, 0};
+    Link to_red{3, 0, 0, std::mt19937(1), {}};
+    Link to_green{3, 0, 0, std::mt19937(2), {}};
+    constexpr std::uint64_t kHeadStart = 6;
+    netplay::SessionStats at_start;
+    for (std::uint64_t tick = 0; tick < 1200; ++tick) {
+        // Until the first keys come back, green can only play ahead to the limit and wait.
+        if (tick == 20) at_start = green.session.Stats();
+        green.Tick(tick, to_red);
+        if (tick >= kHeadStart) red.Tick(tick, to_green);
+        red.Receive(to_red.Arrived(tick));
+        green.Receive(to_green.Arrived(tick));
+    }
+    // Green began six frames ahead; now the two are within a frame of each other, having
+    // got there one given-up frame at a time, never by stopping at the limit.
+    const int lead = static_cast<int>(green.session.Frame()) - static_cast<int>(red.session.Frame());
+    EXPECT_LE(std::abs(lead), 1);
+    EXPECT_GE(green.session.Stats().slow_downs, 2u);
+    EXPECT_LE(green.session.Stats().slow_downs, 8u);
+    const netplay::SessionStats& st = green.session.Stats();
+    EXPECT_EQ(st.waits - at_start.waits, st.slow_downs - at_start.slow_downs);
+}
+
 }  // namespace
