@@ -1,7 +1,8 @@
 // One side of a network match for the two-process tests: the real network game on the
 // headless backend, its player's hands pressing keys, every confirmed frame's state hash
 // and every message written to stdout.
-//   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--input-delay=N]
+//   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--esc-at=FRAME]
+//            [--input-delay=N]
 // Lines: "confirmed MATCH FRAME HASH", "message TEXT", "exit STATUS". The host presses P
 // half a second into each game-over screen, and Esc into the one after its Nth match (the
 // first without --matches); the other side then hears that it left.
@@ -29,6 +30,7 @@ namespace hl = platform::headless;
 std::optional<NetOptions> g_options;
 unsigned g_seed = 1;
 int g_matches = 1;
+int g_esc_at = -1;  // the display frame at which the player presses Esc, wherever it is
 
 // The player: faces the other tank, drives at it in long stretches, fires often, and
 // presses stray keys now and then. Outside a match: the host picks arena 1 and, once a
@@ -98,6 +100,7 @@ struct Hands {
 };
 
 Hands g_hands;
+int g_frame = 0;
 
 int RunPeer() {
     register_embedded_images();
@@ -127,6 +130,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a.starts_with("--seed=")) {
             g_seed = static_cast<unsigned>(std::stoul(a.substr(7)));
+        } else if (a.starts_with("--esc-at=")) {
+            g_esc_at = std::stoi(a.substr(9));
         } else if (a.starts_with("--matches=")) {
             g_matches = std::stoi(a.substr(10));
         } else if (!read_net_argument(a, g_options)) {
@@ -137,7 +142,10 @@ int main(int argc, char** argv) {
     if (!g_options) return 2;
     g_hands.rng.seed(g_seed);
     hl::reset();
-    hl::set_frame_hook([](int) { g_hands.EachFrame(); });
+    hl::set_frame_hook([](int) {
+        if (++g_frame == g_esc_at) hl::tap_key(platform::key::escape);
+        g_hands.EachFrame();
+    });
     const int status = hl::run_program(RunPeer);
     std::printf("exit %d\n", status);
     return status;

@@ -307,4 +307,21 @@ TEST_F(NetProcess, AJoinThatCannotBeMadeSaysWhy) {
     }
 }
 
+// Esc on a screen before the match leaves at once with status 0 and nothing said: the host
+// waiting for a player, and a join still waiting for an answer.
+TEST_F(NetProcess, EscLeavesTheWaitingScreensAtOnce) {
+    for (const std::string& role : {HostArg(), JoinArg(host_port_)}) {
+        SCOPED_TRACE(role);
+        std::vector<std::string> args = Peer(role, 9);
+        args.push_back("--esc-at=20");
+        const auto started = Clock::now();
+        Child peer(args, dir_.path(), "peer");
+        const std::optional<int> status = peer.Wait(10000);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), 4000);
+        EXPECT_EQ(peer.Out().find("message"), std::string::npos) << peer.Out();
+    }
+}
+
 }  // namespace
