@@ -56,6 +56,7 @@ blocks. Each tank turns in 45 degree steps, drives, and fires one bullet at a
 time, only while it drives. Bullets bounce off the stone blocks. Each tank has
 five lives; the first tank without lives loses.
 .
-Both players share one keyboard. The game offers three arenas and plays in a
-window or full screen.")
+Both players share one keyboard, or play on two machines over the network
+(brakmoor --host, brakmoor --join=HOST). The game offers three arenas and plays
+in a window or full screen.")
 include(CPack)

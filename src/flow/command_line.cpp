@@ -19,6 +19,14 @@ constexpr const char* kUsage =
     "  --record=FILE       save each match to FILE too (every match is also kept\n"
     "                      among the automatic saves)\n"
     "  --replay=FILE       watch the match saved in FILE\n"
+    "  --host[=PORT]       play someone on another machine: wait for them to join\n"
+    "                      on UDP port PORT (default 27615), which must be reachable\n"
+    "                      (open it in a firewall, forward it on a home router);\n"
+    "                      the host plays green and chooses the arena\n"
+    "  --join=HOST[:PORT]  join the game hosted at HOST (a name or an IPv4\n"
+    "                      address), port PORT (default 27615); you play red\n"
+    "  --input-delay=N     in a network match, let your keys act N frames (0-3,\n"
+    "                      default 0) late, for fewer corrections on slow links\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -65,16 +73,27 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
                 command.takes = "easy, normal or hard";
             }
             conflicting = argument;
-        } else {
+        } else if (!read_net_argument(argument, command.options.net)) {
             command.action = CommandLine::Action::refuse;
             command.refused = argument;
         }
     }
-    // A replay is watched, not played: there is no computer in it and no match to record.
+    // A replay is watched, not played: there is no computer in it, no match to record and
+    // no one to play over the network.
+    const std::optional<NetOptions>& net = command.options.net;
     if (command.action == CommandLine::Action::play && command.options.replay_file && !conflicting.empty()) {
         command.action = CommandLine::Action::refuse;
-        command.refused = conflicting;
-        command.refused_with_replay = true;
+        command.why = "'" + std::string(conflicting) + "' cannot be used with --replay";
+    } else if (command.action == CommandLine::Action::play && command.options.replay_file && net) {
+        command.action = CommandLine::Action::refuse;
+        command.why = "a network match cannot be played with --replay";
+    // A network match needs a side, and has no room for the computer.
+    } else if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty()) {
+        command.action = CommandLine::Action::refuse;
+        command.why = "--input-delay needs --host or --join";
+    } else if (command.action == CommandLine::Action::play && net && command.options.computer) {
+        command.action = CommandLine::Action::refuse;
+        command.why = "--computer cannot play a network match";
     }
     return command;
 }
@@ -88,8 +107,8 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
         out << "brakmoor " << BRAKMOOR_VERSION << '\n';
         return platform::exit_status::ok;
     case CommandLine::Action::refuse:
-        if (command.refused_with_replay) {
-            err << "brakmoor: '" << command.refused << "' cannot be used with --replay\n";
+        if (!command.why.empty()) {
+            err << "brakmoor: " << command.why << '\n';
         } else if (command.takes.empty()) {
             err << "brakmoor: unknown argument '" << command.refused << "'\n";
         } else {

@@ -14,7 +14,7 @@ struct CommandLine {
     GameOptions options;  // how to play, when the action is play
     std::string refused;  // the argument that was not understood, when the action is refuse
     std::string takes;    // for a known option with a value it does not take: the ones it does
-    bool refused_with_replay = false;  // it was understood, but --replay excludes it
+    std::string why;      // or, for arguments that do not go together, what is wrong
 };
 
 // Reads argv[1] to argv[argc - 1] in order; the first --help, --version or refused argument

@@ -10,6 +10,7 @@
 #include "flow/match_sounds.h"
 #include "flow/replay_flow.h"
 #include "flow/screens.h"
+#include "flow/net_game.h"
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/image.h"
@@ -208,6 +209,7 @@ int main_program(const GameOptions& options) {
     platform::center_image_handle(explosion);
     const GameSounds sounds = GameSounds::Load();
     if (replay) return watch_replay(*replay, explosion, sounds);
+    if (options.net) return play_net_game(*options.net, explosion, sounds);
 
     for (;;) {
         const int arena_number = choose_arena();

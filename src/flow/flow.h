@@ -5,6 +5,7 @@
 #include <string>
 
 #include "computer/computer.h"
+#include "flow/net_options.h"
 
 // How the game is played for the whole run.
 struct GameOptions {
@@ -14,6 +15,8 @@ struct GameOptions {
     std::optional<std::string> replay_file;
     // When set, each match is also saved here (an absolute path), replacing the one before.
     std::optional<std::string> record_file;
+    // When set, a match with a player on another machine instead.
+    std::optional<NetOptions> net;
 };
 
 // The main program. Returns 0 when the player ends the game from a match or the game-over

@@ -17,6 +17,7 @@ constexpr int map_unreadable = 4;   // a map file cannot be opened
 constexpr int image_unloadable = 5; // an image does not load
 constexpr int display_lost = 6;     // the X server went away
 constexpr int replay_unreadable = 7; // a replay to watch cannot be used
+constexpr int net_desync = 8;       // the two games of a network match computed a frame differently
 }  // namespace exit_status
 
 // Makes the executable's directory the working directory. Called first by main().

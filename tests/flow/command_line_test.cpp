@@ -264,4 +264,69 @@ TEST(CommandLine, TheRealGameAnswersWithoutADisplay) {
 }
 #endif
 
+// --host and --join choose a network match; a port or an address that cannot be meant is
+// refused by name, as are arguments that do not go together.
+TEST(CommandLine, NetworkMatchArguments) {
+    using A = CommandLine::Action;
+    struct Case {
+        std::vector<const char*> arguments;
+        CommandLine::Action action;
+        bool host = false;
+        std::string address;
+        int port = 0;
+        int input_delay = 0;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {{"--host"}, A::play, true, "", 27615, 0, ""},
+        {{"--host=5000"}, A::play, true, "", 5000, 0, ""},
+        {{"--host=65535", "--input-delay=3"}, A::play, true, "", 65535, 3, ""},
+        {{"--join=example.org"}, A::play, false, "example.org", 27615, 0, ""},
+        {{"--join=192.0.2.7:4000"}, A::play, false, "192.0.2.7", 4000, 0, ""},
+        {{"--input-delay=1", "--join=h:1"}, A::play, false, "h", 1, 1, ""},
+        {{"--join=[2001:db8::1]:4000"}, A::play, false, "2001:db8::1", 4000, 0, ""},
+        {{"--join=[::1]"}, A::play, false, "::1", 27615, 0, ""},
+        {{"--join=::1"}, A::play, false, "::1", 27615, 0, ""},
+        {{"--host=0"}, A::refuse, false, "", 0, 0, "--host=0"},
+        {{"--host=65536"}, A::refuse, false, "", 0, 0, "--host=65536"},
+        {{"--host="}, A::refuse, false, "", 0, 0, "--host="},
+        {{"--host=80x"}, A::refuse, false, "", 0, 0, "--host=80x"},
+        {{"--join="}, A::refuse, false, "", 0, 0, "--join="},
+        {{"--join=h:"}, A::refuse, false, "", 0, 0, "--join=h:"},
+        {{"--join=h:-1"}, A::refuse, false, "", 0, 0, "--join=h:-1"},
+        {{"--join=[::1"}, A::refuse, false, "", 0, 0, "--join=[::1"},
+        {{"--join=[::1]4000"}, A::refuse, false, "", 0, 0, "--join=[::1]4000"},
+        {{"--join"}, A::refuse, false, "", 0, 0, "--join"},
+        {{"--input-delay=4", "--host"}, A::refuse, false, "", 0, 0, "--input-delay=4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);
+        std::vector<const char*> argv{"brakmoor"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine command = read_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(command.action, c.action);
+        if (c.action == A::refuse) {
+            EXPECT_EQ(command.refused, c.refused);
+            continue;
+        }
+        ASSERT_TRUE(command.options.net);
+        EXPECT_EQ(command.options.net->host, c.host);
+        EXPECT_EQ(command.options.net->address, c.address);
+        EXPECT_EQ(command.options.net->port, c.port);
+        EXPECT_EQ(command.options.net->input_delay, c.input_delay);
+    }
+    // Arguments that do not go together: one line saying why, then the usage.
+    for (const auto& [arguments, why] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--input-delay=2"}, "--input-delay needs --host or --join"},
+             {{"--host", "--computer"}, "--computer cannot play a network match"}}) {
+        const Answer a = answer(arguments);
+        EXPECT_EQ(a.status, platform::exit_status::bad_argument);
+        EXPECT_EQ(a.err, "brakmoor: " + why + "\n" + usage());
+    }
+    // The usage tells how, with the default port.
+    for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "reachable"}) {
+        EXPECT_NE(usage().find(text), std::string::npos) << text;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,460 @@
+// The network game: one machine hosts (green), the other joins (red). Each side samples its
+// player's keys every frame it plays and sends them; the rollback session puts the match
+// together. Sounds: each (frame, tank, sound) is heard once, when its frame is first played,
+// so a rollback that plays the frame again stays silent and one that finds a shot the
+// prediction missed lets it be heard then.
+#include "flow/net_game.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "flow/net_screens.h"
+#include "netplay/session.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/net.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+
+namespace {
+
+using netplay::Message;
+using net_screens::message_screen;
+using net_screens::show_lines;
+
+constexpr const char* kBlockImagePath = "incbin::block.png";
+// How long a message about the other player stays before the game ends by itself.
+constexpr int kGoodbyeMs = 4000;
+// How long a leaving side gives its last reliable message to get through.
+constexpr int kLeaveFlushMs = 300;
+
+// A map file's bytes, at most the most a message carries; empty with `why` set otherwise.
+std::string read_map_bytes(const std::string& path, std::string& why) {
+    const platform::StreamRef stream = platform::open_file_stream(path, true, false, &why);
+    if (!stream) {
+        why = "Cannot open the map file \"" + path + "\": " + why;
+        return "";
+    }
+    std::string bytes;
+    char buffer[4096];
+    while (std::size_t n = stream->read(buffer, sizeof buffer)) {
+        bytes.append(buffer, n);
+        if (bytes.size() > netplay::kMaxMapBytes) {
+            why = "The map file \"" + path + "\" is too long to send (more than " +
+                  std::to_string(netplay::kMaxMapBytes) + " bytes)";
+            return "";
+        }
+    }
+    return bytes;
+}
+
+// The local player's keys of this frame: either key set drives the local tank. Every key is
+// read, so a press of either set is used up now.
+TankInput sample_local_keys() {
+    using platform::key_hit_count;
+    using platform::key_is_down;
+    namespace key = platform::key;
+    const bool left_a = key_hit_count(key::letter('Z')) != 0;
+    const bool left_b = key_hit_count(key::period) != 0;
+    const bool right_a = key_hit_count(key::letter('X')) != 0;
+    const bool right_b = key_hit_count(key::slash) != 0;
+    const bool forward = key_is_down(key::letter('Q')) != 0 || key_is_down(key::right_bracket) != 0;
+    const bool fire_a = key_hit_count(key::letter('A')) != 0;
+    const bool fire_b = key_hit_count(key::apostrophe) != 0;
+    return TankInput{left_a || left_b, right_a || right_b, forward, fire_a || fire_b};
+}
+
+void mute_on_m() {
+    if (platform::key_hit_count(platform::key::letter('M')) != 0) {
+        platform::set_sound_muted(!platform::sound_muted());
+    }
+}
+
+class NetGame {
+public:
+    NetGame(const NetOptions& options, const platform::ImageRef& explosion, const GameSounds& sounds,
+            const NetWatch* watch)
+        : options_(options), explosion_(explosion), sounds_(sounds), watch_(watch) {}
+
+    int Run() {
+        Play();
+        // Dropped, never trusted; worth a line for whoever looks into a strange peer.
+        if (malformed_ > 0) {
+            std::fprintf(stderr, "brakmoor: %llu malformed packets from the other side were dropped\n",
+                         static_cast<unsigned long long>(malformed_));
+        }
+        return status_;
+    }
+
+private:
+    void Play() {
+        if (!Connect() || !Handshake()) return;
+        for (;;) {
+            std::optional<netplay::ArenaChoice> choice = options_.host ? HostChooses() : AwaitChoice();
+            if (!choice || !PlayMatch(*choice) || !GameOver()) return;
+            ++match_number_;
+        }
+    }
+
+    // ---- the link ----
+
+    // Takes in what arrived: link events and decoded messages, kept in arrival order.
+    void Poll() {
+        for (platform::NetEvent e = platform::net_poll(link_); e.kind != platform::NetEvent::Kind::none;
+             e = platform::net_poll(link_)) {
+            if (e.kind == platform::NetEvent::Kind::connected) connected_ = true;
+            if (e.kind == platform::NetEvent::Kind::ended) ended_ = e.end;
+            if (e.kind != platform::NetEvent::Kind::received) continue;
+            std::optional<Message> m = netplay::Decode(e.data.data(), e.data.size());
+            if (!m) {
+                ++malformed_;  // never trusted, never fatal
+                continue;
+            }
+            if (std::holds_alternative<netplay::Leave>(*m)) other_left_ = true;
+            inbox_.push_back(std::move(*m));
+        }
+    }
+
+    // Everything that arrived since the last call; messages of no use where we are are
+    // dropped by the caller. A message that comes with the connection itself waits here
+    // for the handshake.
+    std::vector<Message> Pump() {
+        Poll();
+        return std::exchange(inbox_, {});
+    }
+
+    void Send(const Message& m, bool reliable) {
+        const std::vector<std::uint8_t> bytes = netplay::Encode(m);
+        platform::net_send(link_, bytes.data(), bytes.size(), reliable);
+    }
+
+    // Esc: the other side hears that we left; this side ends at once.
+    bool Leave() {
+        Send(netplay::Leave{}, true);
+        platform::net_disconnect(link_, kLeaveFlushMs);
+        status_ = platform::exit_status::ok;
+        return false;
+    }
+
+    void Say(const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& l : lines) all += (all.empty() ? "" : " ") + l;
+        std::fprintf(stderr, "brakmoor: %s\n", all.c_str());
+        if (watch_ && watch_->on_message) watch_->on_message(all);
+    }
+
+    // A screen that ends the game: shown until Esc (or any key and a few seconds, for news
+    // of the other player), then status 0.
+    bool EndWith(const std::vector<std::string>& lines, bool about_other_player) {
+        Say(lines);
+        if (link_) platform::net_disconnect(link_, 0);
+        std::vector<std::string> shown = lines;
+        shown.push_back(about_other_player ? "Press a key to leave" : "Press 'Esc' to leave");
+        message_screen(shown, about_other_player, about_other_player ? kGoodbyeMs : 0, nullptr);
+        status_ = platform::exit_status::ok;
+        return false;
+    }
+
+    // The link ended or the other player left: says so and ends.
+    bool LinkTrouble() {
+        if (ended_ == platform::NetEnd::busy) return Busy();
+        if (other_left_ || ended_ == platform::NetEnd::left) return EndWith({"The other player left"}, true);
+        return EndWith({"The connection to the other player was lost"}, true);
+    }
+    bool Busy() {
+        return EndWith({"Connection to " + Where() + " refused", "The host is already playing a match"}, false);
+    }
+    bool Trouble() const { return other_left_ || ended_ != platform::NetEnd::none; }
+
+    std::string Where() const { return options_.address + ":" + std::to_string(options_.port); }
+
+    // ---- connecting ----
+
+    bool Connect() {
+        std::string why;
+        link_ = options_.host ? platform::net_host(options_.port, &why)
+                              : platform::net_join(options_.address, options_.port, &why);
+        if (!link_) {
+            return EndWith({options_.host ? "Cannot wait for a player on port " + std::to_string(options_.port)
+                                          : "Cannot connect to " + Where(),
+                            why},
+                           false);
+        }
+        std::vector<std::string> lines;
+        if (options_.host) {
+            lines = {"Waiting for a player on port " + std::to_string(options_.port),
+                     "Other machines join with: brakmoor --join=ADDRESS:" + std::to_string(options_.port),
+                     "This machine's addresses:"};
+            for (const std::string& a : platform::local_addresses()) lines.push_back("  " + a);
+            lines.push_back("The port must be reachable (firewall, router forwarding)");
+        } else {
+            lines = {"Connecting to " + Where()};
+        }
+        lines.push_back("Press 'Esc' to leave");
+        while (!connected_) {
+            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            Poll();
+            if (ended_ == platform::NetEnd::busy) return Busy();
+            if (ended_ != platform::NetEnd::none) {
+                return EndWith({"Connection to " + Where() + " timed out",
+                                "No game answered there: is it hosting, and is its port reachable?"},
+                               false);
+            }
+            mute_on_m();
+            show_lines(lines);
+        }
+        return true;
+    }
+
+    bool Handshake() {
+        const std::uint64_t determinism = netplay::DeterminismHash();
+        Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION, determinism}, true);
+        std::optional<netplay::Hello> theirs;
+        while (!theirs) {
+            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            for (Message& m : Pump()) {
+                if (auto* h = std::get_if<netplay::Hello>(&m)) theirs = *h;
+            }
+            if (!theirs && Trouble()) return LinkTrouble();
+            show_lines({"Connected; comparing versions", "Press 'Esc' to leave"});
+        }
+        const std::string mine = std::string(BRAKMOOR_VERSION) + " (protocol " +
+                                 std::to_string(netplay::kProtocolVersion) + ")";
+        const std::string other = theirs->game_version + " (protocol " + std::to_string(theirs->protocol) + ")";
+        if (theirs->protocol != netplay::kProtocolVersion || theirs->game_version != BRAKMOOR_VERSION) {
+            return EndWith({"Refused: the versions differ", "This game is version " + mine,
+                            "The other game is version " + other},
+                           false);
+        }
+        if (theirs->determinism_hash != determinism) {
+            return EndWith({"Refused: the two games compute matches differently",
+                            "Both are version " + mine + ", but built differently",
+                            "(another compiler or library); a match would not stay in step"},
+                           false);
+        }
+        return true;
+    }
+
+    // ---- the arena ----
+
+    std::optional<netplay::ArenaChoice> HostChooses() {
+        int arena_number = 0;
+        while (arena_number == 0) {
+            if (platform::key_hit_count(platform::key::digit(1)) != 0) arena_number = 1;
+            if (platform::key_hit_count(platform::key::digit(2)) != 0) arena_number = 2;
+            if (platform::key_hit_count(platform::key::digit(3)) != 0) arena_number = 3;
+            if (platform::key_hit_count(platform::key::escape) != 0) return Leave(), std::nullopt;
+            mute_on_m();
+            Pump();
+            if (Trouble()) return LinkTrouble(), std::nullopt;
+            show_lines({"Choose map (1-3)", "The other player waits for your choice"});
+        }
+        std::string why;
+        const std::string map = read_map_bytes("map" + std::to_string(arena_number) + ".txt", why);
+        if (!why.empty()) {
+            Send(netplay::Leave{}, true);
+            platform::net_disconnect(link_, kLeaveFlushMs);
+            platform::fail(why, platform::exit_status::map_unreadable);
+        }
+        // The host's map must be playable, as in one-keyboard play: the same refusal, before
+        // anything is sent.
+        const TMatch trial = MatchOn(map);
+        for (const TTank* tank : {trial.green.get(), trial.red.get()}) {
+            if (const TBlock* block = tank->SolidBlockUnder(*trial.arena)) {
+                Send(netplay::Leave{}, true);
+                platform::net_disconnect(link_, kLeaveFlushMs);
+                platform::fail("Cannot play the map \"" + TArena::ShownPath("map" + std::to_string(arena_number) +
+                                                                           ".txt") +
+                                   "\": the " + (tank == trial.green.get() ? "green" : "red") +
+                                   " tank's start lies on the solid block at (" + std::to_string(block->x) + ", " +
+                                   std::to_string(block->y) + ")",
+                               platform::exit_status::map_unreadable);
+            }
+        }
+        netplay::ArenaChoice choice{match_number_, static_cast<std::uint8_t>(arena_number),
+                                    platform::millisecond_clock(), map};
+        Send(choice, true);
+        return choice;
+    }
+
+    std::optional<netplay::ArenaChoice> AwaitChoice() {
+        for (;;) {
+            if (platform::key_hit_count(platform::key::escape) != 0) return Leave(), std::nullopt;
+            mute_on_m();
+            if (early_choice_) return std::exchange(early_choice_, std::nullopt);
+            for (Message& m : Pump()) {
+                auto* choice = std::get_if<netplay::ArenaChoice>(&m);
+                if (choice && choice->match == match_number_) return *choice;
+            }
+            if (Trouble()) return LinkTrouble(), std::nullopt;
+            show_lines({"The host is choosing the map"});
+        }
+    }
+
+    // ---- the match ----
+
+    void TakeMatchMessages() {
+        for (Message& m : Pump()) {
+            if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
+                session_->TakeAck(in->ack);
+                session_->TakeRemote(in->first_frame, in->samples, in->advantage);
+            } else if (auto* h = std::get_if<netplay::StateHash>(&m); h && h->match == match_number_) {
+                session_->TakeRemoteHash(h->frame, h->hash);
+            } else {
+                KeepForLater(m);
+            }
+        }
+    }
+
+    // The host's next steps may overtake our last frames: kept for the screens they belong to.
+    void KeepForLater(const Message& m) {
+        if (auto* a = std::get_if<netplay::Again>(&m); a && a->match == match_number_) again_seen_ = true;
+        if (auto* c = std::get_if<netplay::ArenaChoice>(&m); c && c->match == match_number_ + 1) early_choice_ = *c;
+    }
+
+    // Our keys the other side still needs, and hashes of newly confirmed states.
+    void SendMatchMessages() {
+        if (auto inputs = session_->OutgoingInputs(match_number_, true)) Send(*inputs, false);
+        for (const netplay::StateHash& h : session_->TakeOutgoingHashes(match_number_)) Send(h, true);
+    }
+
+    void PlaySounds() {
+        for (const netplay::SoundEvent& s : session_->TakeSounds()) {
+            using Kind = netplay::SoundEvent::Kind;
+            const platform::SoundRef& clip = s.kind == Kind::shot     ? sounds_.shot
+                                             : s.kind == Kind::bounce ? sounds_.bounce
+                                                                      : sounds_.explosion;
+            platform::play_sound(clip, s.x);
+        }
+    }
+
+    void ReportConfirmed() {
+        if (!watch_ || !watch_->on_confirmed) return;
+        const std::vector<std::uint64_t>& hashes = session_->ConfirmedHashes();
+        for (; reported_ < hashes.size(); ++reported_) {
+            watch_->on_confirmed(match_number_, static_cast<std::uint32_t>(reported_), hashes[reported_]);
+        }
+    }
+
+    bool Desynced(const netplay::ArenaChoice& choice) {
+        const std::uint32_t frame = *session_->DesyncFrame();
+        net_screens::MatchRecord record{BRAKMOOR_VERSION, options_.host, choice.arena_number, choice.start_clock,
+                                        frame, choice.map, session_.get()};
+        const std::string path = net_screens::write_desync_record(record);
+        EndWith({"The two games disagree about frame " + std::to_string(frame) + ": the match is stopped",
+                 path.empty() ? "No record of the keys could be written" : "The keys of the match are in " + path},
+                false);
+        status_ = platform::exit_status::net_desync;
+        return false;
+    }
+
+    // A new match on the arena of these map bytes.
+    TMatch MatchOn(const std::string& map) const {
+        auto arena = std::make_shared<TArena>();
+        arena->SetImage(kBlockImagePath);
+        arena->Lay(map);
+        return TMatch::Create(arena, explosion_);
+    }
+
+    bool PlayMatch(const netplay::ArenaChoice& choice) {
+        TMatch start = MatchOn(choice.map);
+        // The host checks its map; one sent by another build could still cover a start.
+        if (start.green->SolidBlockUnder(*start.arena) || start.red->SolidBlockUnder(*start.arena)) {
+            Send(netplay::Leave{}, true);
+            return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false);
+        }
+        session_ = std::make_unique<netplay::Session>(netplay::NetState{std::move(start), {}, {}},
+                                                      options_.host ? netplay::Side::green : netplay::Side::red,
+                                                      choice.start_clock, options_.input_delay);
+        session_->KeepConfirmedHashes(watch_ && watch_->on_confirmed);
+        reported_ = 0;
+        while (!session_->ConfirmedOver()) {
+            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            mute_on_m();
+            TakeMatchMessages();
+            if (session_->DesyncFrame()) return Desynced(choice);
+            if (Trouble()) return LinkTrouble();
+            if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
+            if (session_->CanAdvance() && !session_->ShouldSlowDown()) {
+                session_->Advance(sample_local_keys());
+            } else {
+                session_->NoteWait();
+            }
+            SendMatchMessages();
+            PlaySounds();
+            ReportConfirmed();
+            // Drawing ends explosions as the frame's update already did; a copy keeps the
+            // session's state out of reach of the picture all the same.
+            TMatch shown = session_->Current().match.Clone();
+            shown.Draw(session_->ShownClock());
+        }
+        ReportConfirmed();
+        return true;
+    }
+
+    // ---- game over ----
+
+    bool GameOver() {
+        const TMatch& match = session_->Current().match;
+        platform::flush_keyboard();
+        bool first_frame = true;
+        bool again = false;
+        for (;;) {
+            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            mute_on_m();
+            if (first_frame) platform::play_sound(sounds_.game_over, platform::kDisplayWidth / 2);
+            first_frame = false;
+            for (Message& m : Pump()) {
+                if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
+                    session_->TakeAck(in->ack);
+                    session_->TakeRemote(in->first_frame, in->samples, in->advantage);
+                } else {
+                    KeepForLater(m);
+                }
+            }
+            if (again_seen_ && !options_.host) {
+                again_seen_ = false;
+                return true;
+            }
+            if (Trouble()) return LinkTrouble();
+            // The other side may still lack some of our last keys to see the end for itself.
+            SendMatchMessages();
+            net_screens::draw_game_over(*match.green, *match.red, options_.host);
+            platform::present_frame(-1);
+            if (options_.host && platform::key_hit_count(platform::key::letter('P')) != 0) again = true;
+            if (again && session_->PeerHasAll()) {
+                Send(netplay::Again{match_number_}, true);
+                return true;
+            }
+        }
+    }
+
+    NetOptions options_;
+    platform::ImageRef explosion_;
+    const GameSounds& sounds_;
+    const NetWatch* watch_;
+    platform::NetLinkRef link_;
+    bool connected_ = false;
+    bool other_left_ = false;
+    platform::NetEnd ended_ = platform::NetEnd::none;
+    std::uint64_t malformed_ = 0;
+    std::vector<Message> inbox_;
+    std::uint16_t match_number_ = 0;
+    std::unique_ptr<netplay::Session> session_;
+    std::size_t reported_ = 0;
+    bool again_seen_ = false;
+    std::optional<netplay::ArenaChoice> early_choice_;
+    int status_ = platform::exit_status::ok;
+};
+
+}  // namespace
+
+int play_net_game(const NetOptions& options, const platform::ImageRef& explosion, const GameSounds& sounds,
+                  const NetWatch* watch) {
+    NetGame game(options, explosion, sounds, watch);
+    return game.Run();
+}

@@ -1,0 +1,21 @@
+// What the command line asks of a network match: host or join, where, and the input delay.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct NetOptions {
+    bool host = false;     // true: wait for a player; false: join `address`
+    std::string address;   // the host to join: a name or an address
+    int port = 0;          // the port to listen on or to join
+    int input_delay = 0;   // frames (0..3) before the local keys act
+};
+
+// "--host", "--host=PORT", "--join=HOST", "--join=HOST:PORT", "--join=[IPV6]:PORT" (an IPv6
+// address without brackets takes no port) and "--input-delay=N" (0..3): takes the argument
+// into `net` and returns true; false for any other argument or for a malformed value.
+bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net);
+
+// The port in `text`: digits only, 1..65535.
+std::optional<int> parse_port(std::string_view text);

@@ -1,0 +1,129 @@
+// The screens of a network game besides the match, and the desync record.
+#include "flow/net_screens.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace net_screens {
+
+namespace {
+
+constexpr int kPresentSync = -1;
+constexpr float kLineHeight = 20.0f;
+
+char hex_digit(int v) { return "0123456789abcdef"[v & 15]; }
+
+std::string hex_of(const std::vector<std::uint8_t>& samples) {
+    std::string out;
+    out.reserve(samples.size());
+    for (const std::uint8_t s : samples) out += hex_digit(s);
+    return out;
+}
+
+std::string state_directory() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+        return std::string(state) + "/brakmoor";
+    }
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return std::string(home) + "/.local/state/brakmoor";
+    }
+    return "";
+}
+
+// Makes `dir` and its parents, private to the user; true when it exists afterwards.
+bool make_directories(const std::string& dir) {
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);
+        ::mkdir(part.c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void show_lines(const std::vector<std::string>& lines) {
+    float y = 0.0f;
+    bool first = true;
+    for (const std::string& line : lines) {
+        if (!first) platform::set_draw_color(170, 170, 170);
+        platform::draw_text(line, 0.0f, y);
+        platform::set_draw_color(255, 255, 255);
+        y += kLineHeight;
+        first = false;
+    }
+    platform::present_frame(kPresentSync);
+    platform::clear_frame();
+}
+
+bool any_key_hit() {
+    bool hit = false;
+    for (int code = 1; code < 256; ++code) {
+        if (platform::key_hit_count(code) != 0) hit = true;
+    }
+    return hit;
+}
+
+void message_screen(const std::vector<std::string>& lines, bool any_key, int close_after_ms,
+                    const std::function<void()>& each_frame) {
+    const int start = platform::millisecond_clock();
+    // Only a key pressed while the message shows answers it: the drive keys' presses of the
+    // match (read there only as held) would otherwise end it before it is seen.
+    platform::flush_keyboard();
+    for (;;) {
+        if (each_frame) each_frame();
+        if (any_key ? any_key_hit() : platform::key_hit_count(platform::key::escape) != 0) return;
+        if (close_after_ms > 0 && platform::elapsed_ms(platform::millisecond_clock(), start) >= close_after_ms) {
+            return;
+        }
+        show_lines(lines);
+    }
+}
+
+void draw_game_over(const TTank& green, const TTank& red, bool host) {
+    platform::draw_text("Game Over", 0.0f, 0.0f);
+    if (green.lives > red.lives) {
+        platform::set_draw_color(0, 255, 0);
+        platform::draw_text("Green Wins!", 0.0f, 10.0f);
+    }
+    if (red.lives > green.lives) {
+        platform::set_draw_color(255, 0, 0);
+        platform::draw_text("Red Wins!", 0.0f, 10.0f);
+    }
+    platform::set_draw_color(255, 255, 255);
+    platform::draw_text(host ? "Press 'P' to play again" : "Waiting for the host to play again", 0.0f, 30.0f);
+    platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
+}
+
+std::string write_desync_record(const MatchRecord& r) {
+    std::string dir = state_directory();
+    if (dir.empty() || !make_directories(dir)) dir = "/tmp";
+    const std::string path = dir + "/desync-" + std::to_string(::getpid()) + "-frame" +
+                             std::to_string(r.desync_frame) + ".txt";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return "";
+    // Plain lines: each side's key samples one hex digit a frame (TankInput bits), from
+    // frame 0, with the map's bytes, so the match can be played again to the frame.
+    const netplay::Session& s = *r.session;
+    out << "brakmoor network match record\n"
+        << "version " << r.version << '\n'
+        << "this side " << (r.local_is_green ? "green" : "red") << '\n'
+        << "arena " << r.arena_number << '\n'
+        << "start clock " << r.start_clock << '\n'
+        << "desync frame " << r.desync_frame << '\n'
+        << "green " << hex_of(r.local_is_green ? s.LocalSamples() : s.RemoteSamples()) << '\n'
+        << "red " << hex_of(r.local_is_green ? s.RemoteSamples() : s.LocalSamples()) << '\n'
+        << "map bytes " << r.map.size() << '\n'
+        << r.map;
+    return out ? path : "";
+}
+
+}  // namespace net_screens

@@ -1,0 +1,45 @@
+// The screens of a network game that are not the match: messages, waiting, game over; and
+// the record a desync leaves.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "combat/tank.h"
+#include "netplay/session.h"
+
+namespace net_screens {
+
+// What one frame of a waiting screen learned.
+enum class Step { stay, done, esc };
+
+// Draws `lines` (the first in white, the rest grey) and presents one frame.
+void show_lines(const std::vector<std::string>& lines);
+
+// Shows `lines` until Esc (any key when `any_key`) or, when `close_after_ms` is above 0, that
+// long; `each_frame` runs first in every frame (the link is polled there).
+void message_screen(const std::vector<std::string>& lines, bool any_key, int close_after_ms,
+                    const std::function<void()>& each_frame);
+
+// The game-over screen's picture for one frame: who won, and what the player may do.
+void draw_game_over(const TTank& green, const TTank& red, bool host);
+
+// True when any key was pressed since the last look (every key's count is read).
+bool any_key_hit();
+
+struct MatchRecord {
+    std::string version;
+    bool local_is_green = true;
+    int arena_number = 0;
+    int start_clock = 0;
+    std::uint32_t desync_frame = 0;
+    std::string map;
+    const netplay::Session* session = nullptr;
+};
+// Writes the keys of a match that went out of step, with all it takes to play it again,
+// under $XDG_STATE_HOME/brakmoor (else ~/.local/state/brakmoor, else the temporary
+// directory). Returns the file's path, or "" when nothing could be written.
+std::string write_desync_record(const MatchRecord& record);
+
+}  // namespace net_screens

@@ -1,0 +1,292 @@
+// The network link over ENet: channel 0 reliable and ordered, channel 1 unreliable and
+// unsequenced. Compiled into both backends: it needs no window system.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <enet/time.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/net.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kPeers = 4;  // the player, and room to turn others away politely
+constexpr std::size_t kChannels = 2;
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kUnreliableChannel = 1;
+// What a disconnect carries, so the other side can tell a player who left from a host
+// that is busy; a peer that went silent ends with 0.
+constexpr enet_uint32 kEndLeft = 1;
+constexpr enet_uint32 kEndBusy = 2;
+// Nothing the game sends comes near these; a peer that announces more is cut off by ENet
+// before it makes us hold megabytes.
+constexpr std::size_t kMaximumPacket = 128 * 1024;
+constexpr std::size_t kMaximumWaiting = 512 * 1024;
+
+bool enet_ready() {
+    static const bool ready = [] {
+        if (enet_initialize() != 0) return false;
+        std::atexit(enet_deinitialize);
+        return true;
+    }();
+    return ready;
+}
+
+}  // namespace
+
+struct NetLink {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;  // the one player, once connected (or being connected to)
+    bool joining = false;
+    bool connected = false;
+    enet_uint32 started = 0;       // enet_time_get() when the join began
+    enet_uint32 connected_at = 0;  // and when the peer connected
+    std::deque<NetEvent> events;
+
+    ~NetLink() {
+        if (host) enet_host_destroy(host);
+    }
+};
+
+namespace {
+
+ENetHost* make_host(const ENetAddress* address) {
+    ENetHost* host = enet_host_create(address, kPeers, kChannels, 0, 0);
+    if (host) {
+        host->maximumPacketSize = kMaximumPacket;
+        host->maximumWaitingData = kMaximumWaiting;
+    }
+    return host;
+}
+
+void watch_silence(ENetPeer* peer) {
+    // ENet pings every half second; a ping or resend unanswered this long ends the link.
+    enet_peer_timeout(peer, 0, static_cast<enet_uint32>(kNetSilenceMs), static_cast<enet_uint32>(kNetJoinMs));
+}
+
+NetEvent ended(NetEnd why) {
+    NetEvent event;
+    event.kind = NetEvent::Kind::ended;
+    event.end = why;
+    return event;
+}
+
+void take_event(NetLink& link, const ENetEvent& e) {
+    switch (e.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (link.joining) {
+            link.connected = true;
+            link.connected_at = enet_time_get();
+            link.events.push_back({NetEvent::Kind::connected, {}, NetEnd::none});
+        } else if (!link.peer) {
+            link.peer = e.peer;
+            link.connected = true;
+            link.connected_at = enet_time_get();
+            watch_silence(e.peer);
+            link.events.push_back({NetEvent::Kind::connected, {}, NetEnd::none});
+        } else {
+            // A match has its two players; anyone else hears that the host is busy.
+            enet_peer_disconnect(e.peer, kEndBusy);
+        }
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        if (e.peer == link.peer && link.connected) {
+            NetEvent event;
+            event.kind = NetEvent::Kind::received;
+            event.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+            link.events.push_back(std::move(event));
+        }
+        enet_packet_destroy(e.packet);
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (e.peer != link.peer) break;
+        // A busy host accepts the connection for a moment to say so: busy even after connected.
+        if (e.data == kEndBusy) {
+            link.events.push_back(ended(NetEnd::busy));
+        } else if (!link.connected) {
+            link.events.push_back(ended(NetEnd::timed_out));
+        } else {
+            link.events.push_back(ended(e.data == kEndLeft ? NetEnd::left : NetEnd::lost));
+        }
+        link.peer = nullptr;
+        link.connected = false;
+        break;
+    case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+}
+
+// ENet notices silence only when a resend falls due, which its back-off spaces out to
+// seconds (a killed peer took up to 5.5 s, measured); the game promises to notice within 5 s.
+// Every frame the peer sends keys, and ENet pings an idle link every half second, so
+// kNetSilenceMs without a datagram means the peer is gone.
+void check_silence(NetLink& link) {
+    if (!link.peer) return;
+    const enet_uint32 now = enet_time_get();
+    // ENet stamps a peer's lastReceiveTime on acknowledgements (pings included), not on the
+    // datagram that completes the connection: count from the connection at least.
+    const enet_uint32 last = link.peer->lastReceiveTime;
+    const enet_uint32 heard = last != 0 && ENET_TIME_GREATER(last, link.connected_at)
+                                  ? last
+                                  : link.connected_at;
+    const bool lost = link.connected && ENET_TIME_DIFFERENCE(now, heard) > static_cast<enet_uint32>(kNetSilenceMs);
+    const bool unanswered = !link.connected && link.joining && ENET_TIME_DIFFERENCE(now, link.started) > static_cast<enet_uint32>(kNetJoinMs);
+    if (!lost && !unanswered) return;
+    enet_peer_reset(link.peer);
+    link.peer = nullptr;
+    link.connected = false;
+    link.events.push_back(ended(lost ? NetEnd::lost : NetEnd::timed_out));
+}
+
+}  // namespace
+
+NetLinkRef net_host(int port, std::string* why) {
+    if (port < 1 || port > 65535) {
+        if (why) *why = "the port must be 1 to 65535";
+        return nullptr;
+    }
+    if (!enet_ready()) {
+        if (why) *why = "the network library cannot start";
+        return nullptr;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    errno = 0;
+    ENetHost* host = make_host(&address);
+    if (!host) {
+        if (why) *why = errno != 0 ? std::strerror(errno) : "the port cannot be opened";
+        return nullptr;
+    }
+    auto link = std::make_shared<NetLink>();
+    link->host = host;
+    return link;
+}
+
+NetLinkRef net_join(const std::string& name, int port, std::string* why) {
+    if (port < 1 || port > 65535) {
+        if (why) *why = "the port must be 1 to 65535";
+        return nullptr;
+    }
+    if (name.find(':') != std::string::npos) {
+        if (why) *why = "this build's network library (ENet 1.3) reaches IPv4 addresses only";
+        return nullptr;
+    }
+    if (!enet_ready()) {
+        if (why) *why = "the network library cannot start";
+        return nullptr;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, name.c_str()) != 0) {
+        if (why) *why = "no IPv4 address found for that name";
+        return nullptr;
+    }
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = make_host(nullptr);
+    if (!host) {
+        if (why) *why = std::strerror(errno);
+        return nullptr;
+    }
+    auto link = std::make_shared<NetLink>();
+    link->host = host;
+    link->joining = true;
+    link->started = enet_time_get();
+    link->peer = enet_host_connect(host, &address, kChannels, 0);
+    if (!link->peer) {
+        if (why) *why = "no connection could be started";
+        return nullptr;
+    }
+    watch_silence(link->peer);
+    return link;
+}
+
+void net_send(const NetLinkRef& link, const std::uint8_t* data, std::size_t size, bool reliable) {
+    if (!link || !link->peer || !link->connected) return;
+    ENetPacket* packet =
+        enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    if (!packet) return;
+    if (enet_peer_send(link->peer, reliable ? kReliableChannel : kUnreliableChannel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return;
+    }
+    // Out now rather than with the next poll, a frame later: a key's way to the other
+    // screen is one frame shorter (measured: 84 ms at 45..55 ms each way before, see
+    // bench_net).
+    enet_host_flush(link->host);
+}
+
+NetEvent net_poll(const NetLinkRef& link) {
+    if (!link) return {};
+    if (link->events.empty()) {
+        ENetEvent e{};
+        // Services the socket once, then takes every event it left, without waiting.
+        int got = enet_host_service(link->host, &e, 0);
+        while (got > 0) {
+            take_event(*link, e);
+            got = enet_host_check_events(link->host, &e);
+        }
+        check_silence(*link);
+    }
+    if (link->events.empty()) return {};
+    NetEvent event = std::move(link->events.front());
+    link->events.pop_front();
+    return event;
+}
+
+void net_disconnect(const NetLinkRef& link, int wait_ms) {
+    if (!link || !link->host) return;
+    if (link->peer) {
+        enet_peer_disconnect_later(link->peer, kEndLeft);
+        ENetEvent e{};
+        // Bounded: the peer may be gone already.
+        const enet_uint32 until = enet_time_get() + static_cast<enet_uint32>(wait_ms);
+        while (enet_time_get() < until) {
+            const int got = enet_host_service(link->host, &e, 10);
+            if (got > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+            if (got > 0 && e.type == ENET_EVENT_TYPE_DISCONNECT && e.peer == link->peer) break;
+        }
+        enet_peer_reset(link->peer);
+    }
+    link->peer = nullptr;
+    link->connected = false;
+    enet_host_flush(link->host);
+}
+
+NetTraffic net_traffic(const NetLinkRef& link) {
+    if (!link || !link->host) return {};
+    return {link->host->totalSentData, link->host->totalReceivedData};
+}
+
+int net_round_trip_ms(const NetLinkRef& link) {
+    if (!link || !link->peer) return 0;
+    return static_cast<int>(link->peer->roundTripTime);
+}
+
+std::vector<std::string> local_addresses() {
+    std::vector<std::string> found;
+    std::vector<std::string> loopback;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP)) continue;
+        // Only IPv4: this build's ENet reaches nothing else.
+        if (a->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* four = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (!inet_ntop(AF_INET, &four->sin_addr, text, sizeof text)) continue;
+        ((a->ifa_flags & IFF_LOOPBACK) ? loopback : found).emplace_back(text);
+    }
+    freeifaddrs(list);
+    found.insert(found.end(), loopback.begin(), loopback.end());
+    return found;
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// The network link of a two-machine match: one host, one peer, over ENet (UDP).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The port a host listens on when the player names none.
+constexpr int kDefaultNetPort = 27615;
+
+// How long a connected peer may stay silent (no datagram at all: it sends keys every frame
+// and the link pings an idle peer twice a second) before the link counts it lost, and how
+// long a join waits for the host to answer.
+constexpr int kNetSilenceMs = 4000;
+constexpr int kNetJoinMs = 5000;
+
+struct NetLink;  // one host or one joining side, with its socket
+using NetLinkRef = std::shared_ptr<NetLink>;
+
+// Why a link ended, as net_poll reports it.
+enum class NetEnd {
+    none,
+    left,      // the peer closed the link itself
+    lost,      // the peer went silent
+    busy,      // the host already has its player: this join was turned away
+    timed_out  // a join that the host never answered
+};
+
+struct NetEvent {
+    enum class Kind { none, connected, received, ended };
+    Kind kind = Kind::none;
+    std::vector<std::uint8_t> data;  // received: the bytes as the peer sent them
+    NetEnd end = NetEnd::none;       // ended: why
+};
+
+// Listens on `port` (1..65535) on every local IPv4 address and waits for one peer; a second
+// peer that tries while the first is connected is turned away with NetEnd::busy. Null when
+// the port cannot be taken, with the reason in `why`.
+NetLinkRef net_host(int port, std::string* why);
+
+// Starts connecting to `host` (a name or a dotted IPv4 address) at `port`; net_poll reports
+// `connected` once the host answers, or `ended` with timed_out after kNetJoinMs (busy when
+// the host turns it away, even just after `connected`). Null when
+// the name does not resolve (or is an IPv6 address, which this system's ENet cannot reach),
+// with the reason in `why`.
+NetLinkRef net_join(const std::string& host, int port, std::string* why);
+
+// Sends `size` bytes to the peer: reliable ones arrive once and in order with every other
+// reliable one; unreliable ones may be lost, doubled never, and overtake each other. Does
+// nothing before the peer is connected. The bytes go out at once.
+void net_send(const NetLinkRef& link, const std::uint8_t* data, std::size_t size, bool reliable);
+
+// Sends what is queued and takes in what arrived, without waiting; returns the next event,
+// kind none when there is none. Call it until it returns none, once a frame at least: the
+// link answers pings and resends only while it is polled.
+NetEvent net_poll(const NetLinkRef& link);
+
+// Closes the link politely: queued reliable bytes are sent first, for at most `wait_ms`, and
+// the peer learns that this side left. The link is of no use afterwards.
+void net_disconnect(const NetLinkRef& link, int wait_ms);
+
+// Bytes sent and received on the link's socket so far, headers and resends included.
+struct NetTraffic {
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+};
+NetTraffic net_traffic(const NetLinkRef& link);
+
+// The round-trip time the link measures, milliseconds; 0 before it has measured one.
+int net_round_trip_ms(const NetLinkRef& link);
+
+// This machine's IPv4 addresses, loopback last, for the host's waiting screen.
+std::vector<std::string> local_addresses();
+
+}  // namespace platform

@@ -1,0 +1,327 @@
+// Two real network games in two processes on this machine, joined over loopback directly
+// or through a relay that delays, reorders and drops datagrams: they confirm the same match
+// frame by frame and end it alike; a killed side is noticed; a wrong version, a build that
+// computes differently, a third player and garbage get their answers and break nothing.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "child.h"
+#include "netplay/net_state.h"
+#include "netplay/packet.h"
+#include "assets/assets.h"
+#include "platform/headless_control.h"
+#include "platform/net.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using net_test::Child;
+using net_test::FreeUdpPort;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMatchTimeoutMs = 240000;
+
+// An open field walled round: the tanks meet soon and a match is over in a minute or two.
+std::string DuelMap() {
+    std::string map;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 32; ++col) map += (row == 0 || row == 23 || col == 0 || col == 31) ? '1' : ' ';
+        map += '\n';
+    }
+    return map;
+}
+
+// "confirmed MATCH FRAME HASH" lines: the hash of each (match, frame).
+std::map<std::pair<int, std::uint32_t>, std::string> Confirmed(const std::string& out) {
+    std::map<std::pair<int, std::uint32_t>, std::string> hashes;
+    std::istringstream lines(out);
+    std::string word;
+    while (lines >> word) {
+        if (word != "confirmed") continue;
+        int match = 0;
+        std::uint32_t frame = 0;
+        std::string hash;
+        lines >> match >> frame >> hash;
+        hashes[{match, frame}] = hash;
+    }
+    return hashes;
+}
+
+std::vector<std::string> Peer(const std::string& role, int seed) {
+    return {NET_PEER_PATH, role, "--seed=" + std::to_string(seed)};
+}
+
+class NetProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.ok());
+        dir_.write("map1.txt", DuelMap());
+        host_port_ = FreeUdpPort();
+    }
+    std::string HostArg() const { return "--host=" + std::to_string(host_port_); }
+    std::string JoinArg(int port) const { return "--join=127.0.0.1:" + std::to_string(port); }
+
+    ScratchDir dir_;
+    int host_port_ = 0;
+};
+
+struct LinkCase {
+    const char* name;
+    int delay_ms;   // each way
+    int jitter_ms;  // added each way, 0..jitter
+    int loss_percent;
+    int matches;    // played one after the other, P on the host starting the next
+};
+
+class WholeMatch : public NetProcess, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
+    const LinkCase c = GetParam();
+    const int relay_port = FreeUdpPort();
+    std::vector<std::string> host_args = Peer(HostArg(), 1);
+    host_args.push_back("--matches=" + std::to_string(c.matches));
+    Child host(host_args, dir_.path(), "host");
+    Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), std::to_string(c.delay_ms),
+                 std::to_string(c.jitter_ms), std::to_string(c.loss_percent), "9", "280"},
+                dir_.path(), "relay");
+    ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+    Child join(Peer(JoinArg(relay_port), 2), dir_.path(), "join");
+
+    const std::optional<int> host_status = host.Wait(kMatchTimeoutMs);
+    const std::optional<int> join_status = join.Wait(30000);
+    relay.Stop();
+    ASSERT_TRUE(host_status) << "host still running\n" << host.Out().substr(0, 2000);
+    ASSERT_TRUE(join_status) << "joiner still running";
+    EXPECT_EQ(*host_status, 0) << host.Err();
+    EXPECT_EQ(*join_status, 0) << join.Err();
+
+    const auto host_hashes = Confirmed(host.Out());
+    const auto join_hashes = Confirmed(join.Out());
+    ASSERT_GT(host_hashes.size(), 300u);
+    // Both saw the match end in the same frame: the same confirmed frames, hash for hash.
+    EXPECT_EQ(host_hashes.size(), join_hashes.size());
+    std::size_t compared = 0;
+    for (const auto& [key, hash] : host_hashes) {
+        const auto theirs = join_hashes.find(key);
+        if (theirs == join_hashes.end()) continue;
+        ASSERT_EQ(hash, theirs->second) << "match " << key.first << " frame " << key.second;
+        ++compared;
+    }
+    EXPECT_EQ(compared, host_hashes.size());
+    // Every match was played, each from its frame 0.
+    for (int m = 0; m < c.matches; ++m) EXPECT_TRUE(host_hashes.count({m, 0u})) << "match " << m;
+    // The host left from the game-over screen; the other side was told.
+    EXPECT_NE(join.Out().find("message The other player left"), std::string::npos) << join.Out().substr(0, 300);
+    std::printf("%s: %zu confirmed frames\n", c.name, host_hashes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WholeMatch,
+                         ::testing::Values(LinkCase{"at_once_two_matches", 0, 0, 0, 2},
+                                           LinkCase{"rtt100_jitter20_loss5", 40, 20, 5, 1}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(NetProcess, ASideKilledMidMatchIsNoticedWithinFiveSeconds) {
+    Child host(Peer(HostArg(), 3), dir_.path(), "host");
+    Child join(Peer(JoinArg(host_port_), 4), dir_.path(), "join");
+    ASSERT_TRUE(join.WaitForOut("confirmed 0 200 ", 60000)) << join.Err();
+    join.Kill(SIGKILL);
+    const auto killed = Clock::now();
+    ASSERT_TRUE(host.WaitForOut("message The connection to the other player was lost", 10000)) << host.Out().substr(0, 500);
+    const auto noticed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count();
+    EXPECT_LE(noticed_ms, 5000);
+    std::printf("the host noticed the killed side after %lld ms\n", static_cast<long long>(noticed_ms));
+    const std::optional<int> status = host.Wait(20000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
+// The test's own side of a link: connects to the host and speaks the game's messages.
+class FakeClient {
+public:
+    explicit FakeClient(int port) {
+        std::string why;
+        link_ = platform::net_join("127.0.0.1", port, &why);
+        EXPECT_TRUE(link_) << why;
+    }
+    // Polls until connected or ended; the end, if any.
+    platform::NetEnd Connect(int timeout_ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < until) {
+            const platform::NetEvent e = platform::net_poll(link_);
+            if (e.kind == platform::NetEvent::Kind::connected) return platform::NetEnd::none;
+            if (e.kind == platform::NetEvent::Kind::ended) return e.end;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return platform::NetEnd::timed_out;
+    }
+    // How the link ended within the time (none when it did not).
+    platform::NetEnd AwaitEnd(int timeout_ms) {
+        platform::NetEnd end = platform::NetEnd::none;
+        Pump(timeout_ms, [&] { return end != platform::NetEnd::none; }, [&](const platform::NetEvent& e) {
+            if (e.kind == platform::NetEvent::Kind::ended) end = e.end;
+        });
+        return end;
+    }
+    // Keeps the link served (so the host hears us) until `done` or the time is up.
+    void Pump(int timeout_ms, const std::function<bool()>& done,
+              const std::function<void(const platform::NetEvent&)>& take = nullptr) {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < until && !done()) {
+            for (platform::NetEvent e = platform::net_poll(link_); e.kind != platform::NetEvent::Kind::none;
+                 e = platform::net_poll(link_)) {
+                if (take) take(e);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void Send(const std::vector<std::uint8_t>& bytes) { platform::net_send(link_, bytes.data(), bytes.size(), true); }
+    // The host's hello, when one comes within the time.
+    std::optional<netplay::Hello> AwaitHello(int timeout_ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < until) {
+            const platform::NetEvent e = platform::net_poll(link_);
+            if (e.kind == platform::NetEvent::Kind::received) {
+                const auto m = netplay::Decode(e.data.data(), e.data.size());
+                if (m && std::holds_alternative<netplay::Hello>(*m)) return std::get<netplay::Hello>(*m);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+    void Close() { platform::net_disconnect(link_, 200); }
+
+private:
+    platform::NetLinkRef link_;
+};
+
+struct RefusalCase {
+    const char* name;
+    const char* version;
+    bool same_hash;
+    const char* host_says;
+};
+
+class Refusal : public NetProcess, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, TheHostRefusesNamingTheReasonAfterGarbage) {
+    const RefusalCase c = GetParam();
+    platform::headless::reset();
+    register_embedded_images();
+    Child host(Peer(HostArg(), 5), dir_.path(), "host");
+    FakeClient client(host_port_);
+    ASSERT_EQ(client.Connect(20000), platform::NetEnd::none);
+    // Garbage first, through the link as the game's own bytes would come: dropped, counted.
+    std::mt19937 rng(3);
+    for (int i = 0; i < 500; ++i) {
+        std::vector<std::uint8_t> junk(static_cast<std::size_t>(rng() % 200 + 1));
+        for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+        client.Send(junk);
+    }
+    client.Send(netplay::Encode(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, c.version,
+                                               c.same_hash ? netplay::DeterminismHash() : 42}));
+    const std::optional<netplay::Hello> theirs = client.AwaitHello(10000);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->game_version, BRAKMOOR_VERSION);
+    const std::string says = std::string("message ") + c.host_says;
+    client.Pump(20000, [&] { return host.Out().find(says) != std::string::npos; });
+    ASSERT_NE(host.Out().find(says), std::string::npos) << host.Out() << host.Err();
+    client.Close();
+    const std::optional<int> status = host.Wait(20000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << host.Err();
+    // Every one of the garbage packets was dropped and counted (none of these happens to be
+    // a well-formed message).
+    EXPECT_NE(host.Err().find("brakmoor: 500 malformed packets from the other side were dropped"), std::string::npos)
+        << host.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handshakes, Refusal,
+    ::testing::Values(RefusalCase{"other_version", "0.9", true,
+                                  "Refused: the versions differ This game is version " BRAKMOOR_VERSION
+                                  " (protocol 1) The other game is version 0.9 (protocol 1)"},
+                      RefusalCase{"other_computation", BRAKMOOR_VERSION, false,
+                                  "Refused: the two games compute matches differently"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(NetProcess, AThirdPlayerIsTurnedAwayAndGarbageBreaksNothing) {
+    Child host(Peer(HostArg(), 6), dir_.path(), "host");
+    Child join(Peer(JoinArg(host_port_), 7), dir_.path(), "join");
+    ASSERT_TRUE(join.WaitForOut("confirmed 0 100 ", 60000)) << join.Err();
+    FakeClient third(host_port_);
+    // The host takes the call only to say that it is busy.
+    const platform::NetEnd end = third.Connect(10000);
+    EXPECT_EQ(end == platform::NetEnd::none ? third.AwaitEnd(10000) : end, platform::NetEnd::busy);
+    // Datagrams that are not ENet at all, straight at the host's port.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(host_port_));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 rng(4);
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::uint8_t> junk(static_cast<std::size_t>(rng() % 1400 + 1));
+        for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+        ::sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    ::close(fd);
+    // The match goes on to its end on both sides.
+    const std::optional<int> host_status = host.Wait(kMatchTimeoutMs);
+    const std::optional<int> join_status = join.Wait(30000);
+    ASSERT_TRUE(host_status && join_status);
+    EXPECT_EQ(*host_status, 0);
+    EXPECT_EQ(*join_status, 0);
+    EXPECT_EQ(Confirmed(host.Out()), Confirmed(join.Out()));
+}
+
+// A join that cannot be made says why and waits for Esc; status 0.
+TEST_F(NetProcess, AJoinThatCannotBeMadeSaysWhy) {
+    struct Case {
+        std::string join;
+        std::string says;
+        int within_ms;
+    };
+    const Case cases[] = {
+        // Nothing listens on the host's port: no answer within the join's time.
+        {JoinArg(host_port_), "message Connection to 127.0.0.1:" + std::to_string(host_port_) + " timed out", 9000},
+        {"--join=[::1]:" + std::to_string(host_port_),
+         "message Cannot connect to ::1:" + std::to_string(host_port_) +
+             " this build's network library (ENet 1.3) reaches IPv4 addresses only",
+         5000},
+        {"--join=name.invalid", "message Cannot connect to name.invalid:27615 no IPv4 address found for that name",
+         15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.join);
+        Child join(Peer(c.join, 8), dir_.path(), "join");
+        EXPECT_TRUE(join.WaitForOut(c.says, c.within_ms)) << join.Out();
+        const std::optional<int> status = join.Wait(10000);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
+}
+
+// Esc on a screen before the match leaves at once with status 0 and nothing said: the host
+// waiting for a player, and a join still waiting for an answer.
+TEST_F(NetProcess, EscLeavesTheWaitingScreensAtOnce) {
+    for (const std::string& role : {HostArg(), JoinArg(host_port_)}) {
+        SCOPED_TRACE(role);
+        std::vector<std::string> args = Peer(role, 9);
+        args.push_back("--esc-at=20");
+        const auto started = Clock::now();
+        Child peer(args, dir_.path(), "peer");
+        const std::optional<int> status = peer.Wait(10000);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), 4000);
+        EXPECT_EQ(peer.Out().find("message"), std::string::npos) << peer.Out();
+    }
+}
+
+}  // namespace

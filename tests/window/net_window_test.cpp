@@ -1,0 +1,139 @@
+// Two real games, each under its own X server, play a network match over loopback: keys
+// pressed on each machine drive that machine's own tank, and both screens show it. The one
+// who joins has no map files at all and plays the host's arena.
+#include <filesystem>
+#include <string>
+
+#include "../netplay/child.h"
+#include "flow_game.h"
+#include "platform/process.h"
+
+namespace flowgame {
+namespace {
+
+struct Spot {
+    int x = -1;
+    int y = -1;
+    int pixels = 0;
+};
+
+// Where a tank stands: the middle of its turret's pixels, below the life icons (whose small
+// turrets share the colour).
+Spot turret(const xtest::RgbImage& shot, Pixel colour) {
+    long sx = 0, sy = 0;
+    Spot s;
+    for (int y = 40; y < std::min(shot.height, 600); ++y) {
+        for (int x = 0; x < std::min(shot.width, 800); ++x) {
+            if (shot.at(x, y) == colour) {
+                sx += x;
+                sy += y;
+                ++s.pixels;
+            }
+        }
+    }
+    if (s.pixels > 0) {
+        s.x = static_cast<int>(sx / s.pixels);
+        s.y = static_cast<int>(sy / s.pixels);
+    }
+    return s;
+}
+constexpr Pixel kGreenTurret{81, 218, 94};
+constexpr Pixel kRedTurret{255, 44, 84};
+
+// An open field walled round.
+std::string duel_map() {
+    std::string map;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 32; ++col) map += (row == 0 || row == 23 || col == 0 || col == 31) ? '1' : ' ';
+        map += '\n';
+    }
+    return map;
+}
+
+::testing::AssertionResult open_window(Game& game) {
+    if (!game.started()) return ::testing::AssertionFailure() << "did not start";
+    auto d = game.dialog();
+    if (!d) return ::testing::AssertionFailure() << "no dialog";
+    if (!game.click(*d, "Windowed")) return ::testing::AssertionFailure() << "cannot click";
+    if (!game.display(*d)) return ::testing::AssertionFailure() << "no display";
+    return ::testing::AssertionSuccess();
+}
+
+// Both tanks where `seen` says, on a screen.
+bool tanks(const xtest::RgbImage& shot, const std::function<bool(Spot, Spot)>& seen) {
+    const Spot g = turret(shot, kGreenTurret);
+    const Spot r = turret(shot, kRedTurret);
+    return g.pixels > 20 && r.pixels > 20 && seen(g, r);
+}
+
+TEST(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
+    xtest::XServer host_x;
+    xtest::XServer join_x;
+    ASSERT_TRUE(host_x.ok()) << host_x.error();
+    ASSERT_TRUE(join_x.ok()) << join_x.error();
+    GameCopy host_copy(BRAKMOOR_GAME_PATH);
+    host_copy.map(1, duel_map());
+    GameCopy join_copy(BRAKMOOR_GAME_PATH);
+    const std::string port = std::to_string(net_test::FreeUdpPort());
+    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port});
+    Game join(join_x, join_copy.executable(), join_copy.dir(), {}, {"--join=127.0.0.1:" + port});
+    ASSERT_TRUE(open_window(host));
+    ASSERT_TRUE(open_window(join));
+
+    const TextPicture choose = TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
+    ASSERT_FALSE(host.wait_for_screen([&](const auto& s) { return choose.differences(s, 128, 16) == 0; }).empty());
+    const TextPicture host_chooses = TextPicture{}.text("The host is choosing the map", 0, 0, kWhite);
+    ASSERT_FALSE(join.wait_for_screen([&](const auto& s) { return host_chooses.differences(s, 224, 16) == 0; }).empty());
+    ASSERT_TRUE(host_x.tap_key("1"));
+
+    // Both at their starts, on both screens.
+    const auto at_start = [](Spot g, Spot r) {
+        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && std::abs(r.y - 300) <= 3;
+    };
+    for (Game* game : {&host, &join}) {
+        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty());
+    }
+
+    // The one who joined holds Q, a key of the green set: their own tank, red, drives up.
+    ASSERT_TRUE(join_x.key_down("q"));
+    flowgame::pause_ms(600);
+    ASSERT_TRUE(join_x.key_up("q"));
+    const auto red_went_up = [](Spot g, Spot r) {
+        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && r.y < 260;
+    };
+    for (Game* game : {&join, &host}) {
+        const xtest::RgbImage shot = game->wait_for_screen([&](const auto& s) { return tanks(s, red_went_up); });
+        ASSERT_FALSE(shot.empty()) << (game == &host ? "host" : "joiner");
+    }
+
+    // The host holds ], a key of the red set: their own tank, green, drives up.
+    ASSERT_TRUE(host_x.key_down("bracketright"));
+    flowgame::pause_ms(600);
+    ASSERT_TRUE(host_x.key_up("bracketright"));
+    int red_y = -1;
+    const auto green_went_up = [&](Spot g, Spot r) {
+        red_y = r.y;
+        return std::abs(g.x - 100) <= 3 && g.y < 260 && r.y < 260;
+    };
+    Spot red_on[2];
+    int i = 0;
+    for (Game* game : {&host, &join}) {
+        const xtest::RgbImage shot = game->wait_for_screen([&](const auto& s) { return tanks(s, green_went_up); });
+        ASSERT_FALSE(shot.empty()) << (game == &host ? "host" : "joiner");
+        shot.save_png(std::string(NET_SHOT_DIR) + (game == &host ? "/net_host.png" : "/net_join.png"));
+        red_on[i++] = turret(shot, kRedTurret);
+    }
+    // Red stood still meanwhile, at the same place on both screens.
+    EXPECT_EQ(red_on[0].y, red_on[1].y);
+
+    // Esc on the joiner ends both: the host hears that the other player left.
+    ASSERT_TRUE(join_x.tap_key("Escape"));
+    const TextPicture left = TextPicture{}.text("The other player left", 0, 0, kWhite);
+    const xtest::RgbImage told = host.wait_for_screen([&](const auto& s) { return left.differences(s, 168, 16) == 0; }, 10000);
+    EXPECT_FALSE(told.empty()) << host.process().stderr_text();
+    EXPECT_TRUE(join.ends_with(platform::exit_status::ok));
+    EXPECT_TRUE(host.ends_with(platform::exit_status::ok));
+}
+
+}  // namespace
+}  // namespace flowgame
