@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -27,8 +26,9 @@
 
 #include "arena/arena.h"
 #include "assets/assets.h"
-#include "combat/tank.h"
+#include "combat/match.h"
 #include "computer/computer.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/image.h"
 #include "platform/sound.h"
@@ -266,38 +266,35 @@ BENCHMARK(BM_MatchCpuByPictureSize)
 // press nothing), arg 1 with the computer playing red. The computer's thinking must not
 // show in the frame intervals or the CPU figures.
 void BM_MatchWithComputer(benchmark::State& state) {
-    const std::string map = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                             "maps" / "map3.txt").string();
+    // The source tree's map: __FILE__ may be a path relative to a build directory.
+    const std::string map = std::string(BRAKMOOR_MAPS_DIR) + "/map3.txt";
     platform::ImageRef bang = platform::load_image("incbin::bang.png", -1);
     platform::center_image_handle(bang);
     std::vector<double> intervals;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
-        TArenaRef arena = TArena::Create(map, "incbin::block.png");
-        TTankRef green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png", "incbin::g_bullet.png", 1);
-        TTankRef red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png", "incbin::r_bullet.png", 0);
+        const TArenaRef arena = TArena::Create(map, "incbin::block.png");
+        TMatch match = TMatch::Create(arena, bang);
         std::optional<computer::Player> player;
-        if (state.range(0) != 0) player.emplace(computer::Level::hard, *arena, *red);
+        std::uint64_t seed = 1;
+        if (state.range(0) != 0) player.emplace(computer::Level::hard, match, seed);
         intervals.clear();
         platform::present_frame(-1);
         const double cpu_start = seconds(CLOCK_PROCESS_CPUTIME_ID);
         const double wall_start = seconds(CLOCK_MONOTONIC);
         double last = wall_start;
         for (int frame = 0; frame < 2 * kFrames; ++frame) {
-            if (player) player->Play(*arena, *red, *green);
-            if (green->exploding == 0) green->Update(*arena, *red);
-            if (red->exploding == 0) red->Update(*arena, *green);
-            if (green->lives == 0) {  // a new match, as after P
-                green = TTank::Create(100, 300, "incbin::green.png", "incbin::s_green.png", "incbin::g_bullet.png", 1);
-                red = TTank::Create(700, 300, "incbin::red.png", "incbin::s_red.png", "incbin::r_bullet.png", 0);
+            // Green's player presses nothing; the frame is the match loop's own.
+            FrameInput input;
+            input.clock = platform::millisecond_clock();
+            if (player) input.red = player->Play(match);
+            if (match.PlayFrame(input)) {  // a new match, as after P
+                match = TMatch::Create(arena, bang);
                 player.reset();
-                if (state.range(0) != 0) player.emplace(computer::Level::hard, *arena, *red);
+                if (state.range(0) != 0) player.emplace(computer::Level::hard, match, ++seed);
+                platform::present_frame(-1);
+                platform::clear_frame();
             }
-            arena->Draw();
-            green->Draw(bang);
-            red->Draw(bang);
-            platform::present_frame(-1);
-            platform::clear_frame();
             const double now = seconds(CLOCK_MONOTONIC);
             intervals.push_back((now - last) * 1000.0);
             last = now;

@@ -10,14 +10,19 @@ TBulletRef TBullet::Create(int x, int y, int dx, int dy, const std::string& imag
 }
 
 TBulletRef TBullet::Create(int x, int y, int dx, int dy, const std::string& image_path, int now) {
+    // Every shot decodes its own copy; dropping the bullet frees it and its texture.
+    platform::ImageRef image = platform::load_image(image_path, -1);
+    platform::center_image_handle(image);
+    return Create(x, y, dx, dy, image, now);
+}
+
+TBulletRef TBullet::Create(int x, int y, int dx, int dy, const platform::ImageRef& image, int now) {
     auto bullet = std::make_shared<TBullet>();
     bullet->x = x;
     bullet->y = y;
     bullet->dx = dx;
     bullet->dy = dy;
-    // Every shot decodes its own copy; dropping the bullet frees it and its texture.
-    bullet->image = platform::load_image(image_path, -1);
-    platform::center_image_handle(bullet->image);
+    bullet->image = image;
     bullet->birth_time = now;
     return bullet;
 }

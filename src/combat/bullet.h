@@ -34,4 +34,6 @@ public:
     // the millisecond clock); its image is loaded anew from image_path.
     static TBulletRef Create(int x, int y, int dx, int dy, const std::string& image_path, int now);
     static TBulletRef Create(int x, int y, int dx, int dy, const std::string& image_path);
+    // The same with a picture already loaded and centred, shared with whoever holds it.
+    static TBulletRef Create(int x, int y, int dx, int dy, const platform::ImageRef& image, int now);
 };

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "combat/heading.h"
+
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
 namespace {
-
-// The drive step of each heading, by heading / 45, in units of the tank's speed.
-constexpr DriveStep kDriveSteps[8] = {
-    {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1},
-};
 
 // Life icons stand in a row along the top edge, growing inwards from each player's side.
 constexpr int kIconTop = 4;
@@ -51,13 +48,7 @@ bool ProbeBlock(TTank& tank, const TArena& arena, const TBlock& block, bool& blo
 // enemy's bullet, whatever that bullet's expired flag. A hit takes one life, starts the
 // explosion and ends both bullets.
 void TestHit(TTank& tank, TTank& enemy, int now) {
-    if (!enemy.bullet || tank.exploding != 0) return;
-    const TBullet& shot = *enemy.bullet;
-    if (platform::images_overlap_transformed(tank.image, tank.x + tank.dx, tank.y + tank.dy, 0,
-                                             tank.angle, 1.0f, 1.0f, shot.image, shot.x,
-                                             shot.y, 0, 0.0f, 1.0f, 1.0f) == 0) {
-        return;
-    }
+    if (!enemy.bullet || tank.exploding != 0 || !tank.MeetsShot(*enemy.bullet)) return;
     tank.exploding = 1;
     tank.hit_time = now;
     tank.lives -= 1;
@@ -138,10 +129,9 @@ const TBlock* TTank::SolidBlockUnder(const TArena& arena) const {
     return nullptr;
 }
 
-DriveStep TTank::StepFor(float heading) const {
-    const int index = static_cast<int>(heading) / 45;
-    assert(index >= 0 && index < 8 && static_cast<float>(index * 45) == heading);
-    return DriveStep{kDriveSteps[index].dx * speed, kDriveSteps[index].dy * speed};
+DriveStep TTank::StepFor(float heading_angle) const {
+    const heading::Unit unit = heading::kUnits[heading::Of(heading_angle)];
+    return DriveStep{unit.x * speed, unit.y * speed};
 }
 
 TankInput TTank::ReadKeys() const {
@@ -162,10 +152,28 @@ void TTank::Update(TArena& arena, TTank& enemy) {
 }
 
 void TTank::Update(TArena& arena, TTank& enemy, const TankInput& input, int now) {
-    if (bullet) {
-        bullet->Update(arena, now);
-        if (bullet->expired) bullet = nullptr;
-    }
+    Play(arena, enemy, input, now, nullptr);
+}
+
+bool TTank::Rehearse(TArena& arena, TTank& enemy, const TankInput& input, int now,
+                     const platform::ImageRef& shot_image) {
+    return Play(arena, enemy, input, now, &shot_image);
+}
+
+void TTank::MoveShot(TArena& arena, int now) {
+    if (!bullet) return;
+    bullet->Update(arena, now);
+    if (bullet->expired) bullet = nullptr;
+}
+
+bool TTank::MeetsShot(const TBullet& shot) const {
+    return platform::images_overlap_transformed(image, x + dx, y + dy, 0, angle, 1.0f, 1.0f, shot.image,
+                                                shot.x, shot.y, 0, 0.0f, 1.0f, 1.0f) != 0;
+}
+
+bool TTank::Play(TArena& arena, TTank& enemy, const TankInput& input, int now,
+                 const platform::ImageRef* shot_image) {
+    MoveShot(arena, now);
 
     const bool blocked = ProbeSolidBlocks(*this, arena, enemy, now);
 
@@ -190,8 +198,10 @@ void TTank::Update(TArena& arena, TTank& enemy, const TankInput& input, int now)
     }
     // Firing needs a drive step in this update, so a new bullet flies along the heading.
     if (input.fire && !bullet && moved) {
-        bullet = TBullet::Create(x, y, 2 * dx, 2 * dy, bullet_image_path, now);
+        bullet = shot_image ? TBullet::Create(x, y, 2 * dx, 2 * dy, *shot_image, now)
+                            : TBullet::Create(x, y, 2 * dx, 2 * dy, bullet_image_path, now);
     }
+    return moved;
 }
 
 void TTank::EndExplosion(int now) {

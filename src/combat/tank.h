@@ -72,10 +72,29 @@ public:
     // the tank's start, and every update would put the tank back there for good.
     const TBlock* SolidBlockUnder(const TArena& arena) const;
 
-    // The drive step this tank makes at `heading` (0, 45, ..., 315).
-    DriveStep StepFor(float heading) const;
+    // Update played on a copy to look ahead (the computer player's forecasts): the same
+    // rules, except that a shot shows `shot_image` instead of decoding its picture anew.
+    // Returns whether the tank made a drive step (and so could fire).
+    bool Rehearse(TArena& arena, TTank& enemy, const TankInput& input, int now,
+                  const platform::ImageRef& shot_image);
+
+    // The first step of an update: the own bullet moves, and is dropped once expired.
+    void MoveShot(TArena& arena, int now);
+    // The hit test of an update against the enemy's bullet `shot`: whether it meets this
+    // tank one drive step ahead of where it stands, turned to its heading, whatever the
+    // shot's expired flag. The update makes it only while the tank is not exploding, after
+    // each probe that may have moved the tank, and only in an arena with a solid block.
+    bool MeetsShot(const TBullet& shot) const;
+
+    // The drive step this tank makes at `heading_angle` (0, 45, ..., 315).
+    DriveStep StepFor(float heading_angle) const;
 
     static TTankRef Create(int x, int y, const std::string& image_path,
                            const std::string& icon_path, const std::string& bullet_image_path,
                            int is_left);
+
+private:
+    // The one update, with the picture a shot takes when one is given.
+    bool Play(TArena& arena, TTank& enemy, const TankInput& input, int now,
+              const platform::ImageRef* shot_image);
 };

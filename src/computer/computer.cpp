@@ -1,116 +1,84 @@
-// The computer player: what it looks at, where it drives, when it fires and when it steps
-// aside. Everything it does ends in key presses; everything it knows it could see.
+// The computer player's mind: each frame it looks, picks where to go, steps out of shots
+// and fires when a shot it plays forward hits. Everything it does ends in red's keys.
 #include "computer/computer.h"
 
-#include <algorithm>
-#include <utility>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <deque>
-#include <vector>
+#include <random>
 
+#include "combat/heading.h"
+#include "computer/aim.h"
+#include "computer/dodge.h"
 #include "computer/ground.h"
-#include "computer/shots.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "computer/lookahead.h"
+#include "computer/route.h"
+#include "computer/seeing.h"
+#include "computer/skill.h"
 
 namespace computer {
 
 namespace {
 
-struct Traits {
-    int reaction_frames;  // how long it takes to act on what the other tank does
-    int shot_percent;     // how often it takes a shot it has found
-};
-
-Traits TraitsOf(Level level) {
-    switch (level) {
-        case Level::easy:
-            return {60, 2};
-        case Level::normal:
-            return {20, 25};
-        case Level::hard:
-            break;
-    }
-    return {3, 100};
-}
-
-constexpr int kFrameRate = 60;
-// A shot is played forward for a little less than its life, so that the frame rounding of
-// the millisecond clock never counts a hit after the bullet is gone.
-constexpr int kShotFrames = TBullet::kLifeMs * kFrameRate / 1000 - 2;
-// The search tries shots that reach the other tank within 3 s: later ones seldom still hit.
-constexpr int kSearchFrames = 180;
-// The bullet moves the search may play in one frame: the cost of thinking (each move is
-// one TBullet::Update plus an overlap test).
-constexpr int kThinkMoves = 1000;
-// How far ahead the other tank's bullet is watched.
-constexpr int kWatchFrames = 45;
-// After passing up a shot it found, the player takes no other for this long.
-constexpr int kDeclineFrames = 20;
-// Driving without getting anywhere for this many frames means stuck, and standing still
-// for this long without lining up a shot means lost: it then drives off in an open
-// direction for a while.
+// Tank and bullet updates one frame may play forward: about a third of a millisecond at
+// most; most frames use a small part of it.
+constexpr int kThinkLimit = 3000;
+// How long a shot is played forward: shots that take longer are seen coming.
+constexpr int kShotHorizon = 200;
+// A bullet's centre this close to a tank's centre along both axes meets it.
+constexpr int kAtlasReach = 22;
+// Closer than this the tanks nearly touch: the player gets away.
+constexpr int kContact = 110;
+// The goal is chosen afresh this often, and when the other tank has moved this far.
+constexpr int kReplanFrames = 45;
+constexpr int kReplanMove = 50;
+// Standing about this long, or driving without getting anywhere for this many frames,
+// sends the tank off in an open direction for a short while.
+constexpr int kIdleFrames = 40;
 constexpr int kStuckFrames = 4;
-constexpr int kIdleFrames = 120;
 constexpr int kLooseFrames = 12;
-// Shots along a ray passing this close to the other tank's centre are tried first; shots
-// that need a bounce are tried only from nodes this many steps away.
-constexpr double kAlignedReach = 30.0;
-constexpr int kBounceSearchSteps = 10;
-// The other tank moving this far sends the search back to the start.
-constexpr int kResearchDistance = 8;
+// A dodge once chosen is kept this many frames while it still clears the shot.
+constexpr int kDodgeFrames = 8;
+// The aim error is rolled afresh this often.
+constexpr int kAimErrorFrames = 30;
+// Coming out of its own explosion, the player first drives out of the other tank's lines
+// for this long: it knows its explosion is ending, and a tank that waited for it is aiming.
+constexpr int kRecoveryFrames = 16;
+// Driving away is judged by where this many steps take the tank.
+constexpr int kGetAwaySteps = 16;
 
-int FramesFor(int ms) { return ms <= 0 ? 0 : (ms * kFrameRate + 999) / 1000; }
+enum class Mode { attack, reposition, back_off, escape };
 
-// Turn steps from one heading to another, the shorter way: positive clockwise.
-int TurnsBetween(int from, int to) {
-    const int d = ((to - from) % 8 + 8) % 8;
-    return d > 4 ? d - 8 : d;
+// The random choices of one match: splitmix64, small and the same everywhere.
+class Dice {
+public:
+    explicit Dice(std::uint64_t seed) : state_(seed) {}
+    // A number from 0 to n - 1 (0 when n <= 0).
+    int Roll(int n) {
+        state_ += 0x9e3779b97f4a7c15ull;
+        std::uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        return n <= 0 ? 0 : static_cast<int>(z % static_cast<std::uint64_t>(n));
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+int Distance(int ax, int ay, int bx, int by) {
+    const double dx = ax - bx, dy = ay - by;
+    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
-int Chebyshev(Spot a, Spot b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
-
-// One frame's keys.
-struct Keys {
-    int turn = 0;  // -1 anticlockwise, +1 clockwise
-    bool forward = false;
-    bool fire = false;
-};
-
-// Turns towards `heading`, driving once at most one turn step is left (the turn comes before
-// the drive step in the same update).
-Keys KeysTowards(float angle, int heading, bool drive) {
-    const int turns = TurnsBetween(HeadingOf(angle), heading);
-    Keys keys;
-    keys.turn = (turns > 0) - (turns < 0);
-    keys.forward = drive && std::abs(turns) <= 1;
-    return keys;
+platform::ImageRef ShotImage(const TTank& tank) {
+    platform::ImageRef image = platform::load_image(tank.bullet_image_path, -1);
+    platform::center_image_handle(image);
+    return image;
 }
 
-// What the player saw of the other tank in one frame.
-struct Sight {
-    int x, y, dx, dy;
-    float angle;
-    int exploding, hit_time;
-};
-
-// Its own tank as the player foresees it.
-struct Motion {
-    int x, y, dx, dy;
-    float angle;
-};
-
-// A way to spend the next frames: keys for the first one, then either the same heading and
-// forward key (keep on) or turning to `heading` and driving there or standing.
-struct Course {
-    Keys first;
-    bool keep_on = false;
-    int heading = 0;
-    bool drive = false;
-};
+// A tank fires in an update whose bullet step leaves it without a bullet.
+bool Loaded(const TTank& tank) { return !tank.bullet || tank.bullet->expired; }
 
 }  // namespace
 
@@ -121,474 +89,428 @@ std::optional<Level> ParseLevel(std::string_view text) {
     return std::nullopt;
 }
 
+std::uint64_t NewSeed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
 struct Player::Mind {
-    Mind(Level level, const TArena& arena, const TTank& me)
-        : traits(TraitsOf(level)), ground(arena, me.image, me.speed) {
-        // The shots it plays forward need this tank's bullet picture; made once, not per shot.
-        shot_image = platform::load_image(me.bullet_image_path, -1);
-        platform::center_image_handle(shot_image);
-    }
+    Mind(Level level_, const TMatch& match, std::uint64_t seed_)
+        : level(level_),
+          seed(seed_),
+          skill(SkillOf(level_)),
+          dice(seed_),
+          ground(*match.arena, match.red->image, match.red->speed),
+          route(ground),
+          eyes(skill.reaction_frames),
+          atlas(skill.shot_bounces, kShotHorizon),
+          my_shot_image(ShotImage(*match.red)),
+          other_shot_image(ShotImage(*match.green)) {}
 
-    const Traits traits;
+    const Level level;
+    const std::uint64_t seed;
+    const Skill skill;
+    Dice dice;
     const Ground ground;
-    platform::ImageRef shot_image;
-    std::uint32_t dice = 0x2545f491u;
+    Route route;
+    Eyes eyes;
+    ShotAtlas atlas;
+    Dodger dodger;
+    platform::ImageRef my_shot_image;
+    platform::ImageRef other_shot_image;
     int frame = 0;
-    int moves = 0;  // bullet moves played forward in this frame
-    std::deque<Sight> seen;  // the other tank over the last frames, newest last
 
-    // The other tank's bullet and the frame it was first seen in.
-    const TBullet* enemy_shot = nullptr;
-    int enemy_shot_birth = 0;
-    int enemy_shot_seen = 0;
+    // Where it is going and why.
+    Mode mode = Mode::attack;
+    int goal = -1;
+    int goal_frame = 0;
+    int aim_heading = -1;  // the heading a shot from the goal takes, in attack
+    Spot goal_enemy{};     // where the other tank was judged when the goal was chosen
+    int arrived_frame = -1;
 
-    // The hunt: shots from nodes, tried against the other tank where it was last seen.
-    struct Candidate {
-        int cell;
-        int heading;
-    };
-    std::vector<Candidate> candidates;
-    std::size_t next_candidate = 0;
-    Spot searched_for{-1000, -1000};
-    std::vector<int> from_me;    // steps from this tank's node when the search began
-    std::vector<int> to_goal;    // steps to the goal, for the way there
-    int to_goal_cell = -1;
-    int target_cell = -1;        // a node a found shot is fired from, or -1
-    int target_heading = 0;
-    int approach_cell = -1;      // the node nearest the other tank, while no shot is found
-    int roam_cell = -1;          // a node nearby to drive to once there
-    int waypoint = -1;           // the node being driven to, or -1 while off the nodes
-    Spot via{};                  // a corner on the way to the waypoint, off the nodes
-    bool via_set = false;
-    bool lining_up = false;      // standing at the place of a found shot
-    bool lost = false;           // no way onto the nodes from here
+    // A shot decided on, pressed a little late.
+    int fire_frame = -1;
+    int fire_heading = 0;
 
-    int decline_until = 0;
+    // Whether the other tank's shot (by the frame it was first seen) was noticed.
+    int noticed_shot = -1;
+    bool noticed = false;
+    // A dodge under way.
+    bool dodging = false;
+    Course dodge{};
+    int dodge_until = 0;
+
+    // The aim error of the moment.
+    int error_x = 0, error_y = 0, error_frame = -kAimErrorFrames;
+
+    // Progress.
     Spot last{}, before_last{};
     bool drove = false;
     int stuck = 0;
     int idle = 0;
     int loose_until = 0;
     int loose_heading = 0;
+    bool was_exploding = false;
+    int away_heading = -1;
+    int recovered_frame = -kRecoveryFrames;
 
-    int Roll() {
-        dice ^= dice << 13;
-        dice ^= dice >> 17;
-        dice ^= dice << 5;
-        return static_cast<int>(dice % 100);
+    TankInput Play(const TMatch& match);
+
+    void Forget() {
+        goal = -1;
+        fire_frame = -1;
+        dodging = false;
+        route.Leave();
     }
 
-    void Look(const TTank& enemy) {
-        seen.push_back(Sight{enemy.x, enemy.y, enemy.dx, enemy.dy, enemy.angle, enemy.exploding,
-                             enemy.hit_time});
-        while (static_cast<int>(seen.size()) > traits.reaction_frames + 1) seen.pop_front();
-        const TBullet* shot = enemy.bullet.get();
-        if (shot != enemy_shot || (shot && shot->birth_time != enemy_shot_birth)) {
-            enemy_shot = shot;
-            enemy_shot_birth = shot ? shot->birth_time : 0;
-            enemy_shot_seen = frame;
-        }
-    }
-
-    // The other tank as the player has taken it in: as it was a reaction time ago.
-    const Sight& Seen() const { return seen.front(); }
-
-    // Frames from now before a tank that was hit at `hit_time` can be hit again.
-    static int ExplosionFrames(const Sight& sight) {
-        if (sight.exploding == 0) return 0;
-        const int left = TTank::kExplosionMs - platform::elapsed_ms(platform::millisecond_clock(), sight.hit_time);
-        return FramesFor(left) + 1;
-    }
-
-    // The shot this tank fires when it drives from `from` at `heading`: it starts at the
-    // tank's centre after the drive step, at twice the step.
-    TBullet Shot(const TTank& me, Spot from, int heading) const {
-        const DriveStep step = me.StepFor(AngleOf(heading));
-        TBullet shot;
-        shot.x = from.x + step.dx;
-        shot.y = from.y + step.dy;
-        shot.dx = 2 * step.dx;
-        shot.dy = 2 * step.dy;
-        shot.image = shot_image;
-        shot.birth_time = platform::millisecond_clock();
-        return shot;
-    }
-
-    // The node nearest a tank that it can drive to without touching a block: straight (a
-    // diagonal first), or along one axis and then the other. Notes the corner of such a
-    // way in `via`. -1 when there is none.
-    int EntryNode(const TTank& me) {
-        const Spot here{me.x, me.y};
-        std::vector<std::pair<int, int>> near;  // distance, cell
-        const int column = me.x / TArena::kCellSize;
-        const int row = me.y / TArena::kCellSize;
-        for (int v = -2; v <= 2; ++v) {
-            for (int u = -2; u <= 2; ++u) {
-                const int cell = Ground::CellAt(TArena::kCellSize * (column + u), TArena::kCellSize * (row + v));
-                if (ground.IsNode(cell)) near.emplace_back(Chebyshev(here, Ground::SpotOf(cell)), cell);
-            }
-        }
-        std::sort(near.begin(), near.end());
-        via_set = false;
-        for (const auto& [distance, cell] : near) {
-            const Spot to = Ground::SpotOf(cell);
-            if (ground.Drives(here, to)) return cell;
-            for (const Spot corner : {Spot{to.x, here.y}, Spot{here.x, to.y}}) {
-                if (ground.Drives(here, corner) && ground.Drives(corner, to)) {
-                    via = corner;
-                    via_set = true;
-                    return cell;
-                }
-            }
-        }
-        return -1;
-    }
-
-    int NodeOf(const TTank& me) {
-        if (waypoint >= 0) return waypoint;
-        return EntryNode(me);
-    }
-
-    // Starts the search for a shot afresh against the other tank at `enemy_at`, keeping
-    // the shot already found while it still hits.
-    void Research(TArena& arena, const TTank& me, Spot enemy_at, const Mark& mark) {
-        searched_for = enemy_at;
-        if (target_cell >= 0 &&
-            MovesToHit(arena, Shot(me, Ground::SpotOf(target_cell), target_heading), mark, 0,
-                       kSearchFrames, moves) < 0) {
-            target_cell = -1;
-        }
-        candidates.clear();
-        next_candidate = 0;
-        ground.Distances(NodeOf(me), from_me);
-
-        approach_cell = -1;
-        struct Ranked {
-            int rank;
-            Candidate candidate;
-        };
-        std::vector<Ranked> ranked;
-        for (int cell = 0; cell < Ground::kCells; ++cell) {
-            if (from_me[cell] == Ground::kFar) continue;
-            const Spot spot = Ground::SpotOf(cell);
-            if (approach_cell < 0 || Chebyshev(spot, enemy_at) < Chebyshev(Ground::SpotOf(approach_cell), enemy_at)) {
-                approach_cell = cell;
-            }
-            if (target_cell >= 0) continue;
-            for (int heading = 0; heading < 8; ++heading) {
-                const DriveStep step = me.StepFor(AngleOf(heading));
-                const double ux = step.dx, uy = step.dy;
-                const double vx = enemy_at.x - spot.x, vy = enemy_at.y - spot.y;
-                const double length = std::sqrt(ux * ux + uy * uy);
-                const double ahead = (vx * ux + vy * uy) / length;
-                const double aside = std::abs(vx * uy - vy * ux) / length;
-                const bool aligned = ahead > 0.0 && aside <= kAlignedReach;
-                if (!aligned && from_me[cell] > kBounceSearchSteps) continue;
-                ranked.push_back({(aligned ? 0 : Ground::kCells) + from_me[cell], {cell, heading}});
-            }
-        }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; });
-        for (const Ranked& r : ranked) candidates.push_back(r.candidate);
-    }
-
-    // Tries the next shots of the search, as many as one frame's thinking allows.
-    void Search(TArena& arena, const TTank& me, const Mark& mark) {
-        while (target_cell < 0 && next_candidate < candidates.size() && moves < kThinkMoves) {
-            const Candidate c = candidates[next_candidate++];
-            if (MovesToHit(arena, Shot(me, Ground::SpotOf(c.cell), c.heading), mark, 0,
-                           kSearchFrames, moves) >= 0) {
-                target_cell = c.cell;
-                target_heading = c.heading;
-                roam_cell = -1;
-            }
-        }
-    }
-
-    // A node a few steps from `from`, picked at random.
-    int RoamFrom(int from) {
-        std::vector<int> steps;
-        ground.Distances(from, steps);
-        std::vector<int> near;
-        for (int cell = 0; cell < Ground::kCells; ++cell) {
-            if (steps[cell] >= 3 && steps[cell] <= 8) near.push_back(cell);
-        }
-        if (near.empty()) return -1;
-        return near[static_cast<std::size_t>(Roll()) * near.size() / 100];
-    }
-
-    // Drives along the nodes towards `goal`.
-    Keys Travel(const TTank& me, int goal) {
-        const Spot here{me.x, me.y};
-        if (waypoint >= 0 && here == Ground::SpotOf(waypoint)) {
-            if (to_goal_cell != goal) {
-                ground.Distances(goal, to_goal);
-                to_goal_cell = goal;
-            }
-            std::array<int, 8> next{};
-            const int n = ground.Neighbours(waypoint, next);
-            int best = -1;
-            for (int i = 0; i < n; ++i) {
-                if (to_goal[next[i]] >= to_goal[waypoint]) continue;
-                const Spot spot = Ground::SpotOf(next[i]);
-                const bool straight_on = HeadingTowards(spot.x - here.x, spot.y - here.y) == HeadingOf(me.angle);
-                if (best < 0 || to_goal[next[i]] < to_goal[best] ||
-                    (to_goal[next[i]] == to_goal[best] && straight_on)) {
-                    best = next[i];
-                }
-            }
-            waypoint = best;
-        }
-        if (waypoint < 0) waypoint = EntryNode(me);
-        if (waypoint < 0) {
-            lost = true;
-            return Keys{};
-        }
-        if (via_set && here == via) via_set = false;
-        const Spot to = via_set ? via : Ground::SpotOf(waypoint);
-        if (to == here) return Keys{};
-        return KeysTowards(me.angle, HeadingTowards(to.x - here.x, to.y - here.y), true);
-    }
-
-    // Where to go and which way to face: to the place of a found shot, else towards the
-    // other tank. `at_spot` tells that it stands ready to fire the found shot.
-    Keys Hunt(TArena& arena, const TTank& me, const Sight& sight, const Mark& mark, bool& at_spot) {
-        const Spot here{me.x, me.y};
-        const Spot enemy_at{sight.x, sight.y};
-        if (Chebyshev(enemy_at, searched_for) > kResearchDistance) {
-            if (NodeOf(me) < 0) {
-                lost = true;
-                return Keys{};
-            }
-            // Starting afresh costs about as much as a frame's search: the search goes on
-            // in the next frame.
-            Research(arena, me, enemy_at, mark);
-        } else {
-            Search(arena, me, mark);
-        }
-
-        int goal = target_cell;
-        if (goal < 0) {
-            if (roam_cell >= 0 && here == Ground::SpotOf(roam_cell)) roam_cell = -1;
-            if (roam_cell < 0 && approach_cell >= 0 && here == Ground::SpotOf(approach_cell)) {
-                roam_cell = RoamFrom(approach_cell);
-            }
-            goal = roam_cell >= 0 ? roam_cell : approach_cell;
-        }
-        if (goal < 0) return Keys{};
-        if (here == Ground::SpotOf(goal)) {
-            waypoint = goal;
-            via_set = false;
-            if (goal != target_cell) return Keys{};
-            lining_up = true;
-            at_spot = HeadingOf(me.angle) == target_heading;
-            return KeysTowards(me.angle, target_heading, false);
-        }
-        return Travel(me, goal);
-    }
-
-    // Fires when the drive step these keys make starts a shot that hits, as often as the
-    // level takes a found shot. Standing ready at a found shot's place, it drives (and
-    // fires) only then; a shot it passes up there, or one that no longer hits, sends it on
-    // to the next place the search finds.
-    Keys Fire(TArena& arena, const TTank& me, const Sight& sight, const Mark& mark, Keys keys, bool at_spot) {
-        const bool loaded = !me.bullet || me.bullet->expired;
-        if (!loaded || frame < decline_until || !(keys.forward || at_spot)) return keys;
-        const int heading = (HeadingOf(me.angle) + keys.turn + 8) % 8;
-        const DriveStep step = me.StepFor(AngleOf(heading));
-        // A tank that cannot make its drive step cannot fire.
-        const bool drives = ground.Fits(me.image, me.x + step.dx, me.y + step.dy, AngleOf(heading));
-        const int hit = drives ? MovesToHit(arena, Shot(me, Spot{me.x, me.y}, heading), mark,
-                                            ExplosionFrames(sight), kShotFrames, moves)
-                               : -1;
-        if (hit < 0) {
-            // Ready but missing, with the other tank there to be hit: the shot found before
-            // no longer holds.
-            if (at_spot && (sight.exploding == 0 || !drives)) {
-                target_cell = -1;
-                searched_for = Spot{-1000, -1000};
-            }
-            return keys;
-        }
-        if (Roll() >= traits.shot_percent) {
-            decline_until = frame + kDeclineFrames;
-            if (at_spot) target_cell = -1;
-            return keys;
-        }
-        keys.forward = true;
-        keys.fire = true;
-        return keys;
-    }
-
-    // Plays `course` forward from `motion` against the bullet's places; the first frame
-    // in which the hit test would find this tank, or -1.
-    int FirstHit(const TTank& me, Motion motion, const Course& course, const std::vector<Spot>& path,
-                 const platform::ImageRef& bullet_image) const {
-        for (std::size_t k = 0; k < path.size(); ++k) {
-            // Frame 0's hit test comes before any key of this frame counts: nothing helps.
-            const Mark mark{me.image, motion.x + motion.dx, motion.y + motion.dy, motion.angle};
-            if (k > 0 && mark.Meets(bullet_image, path[k].x, path[k].y)) return static_cast<int>(k);
-            Keys keys = course.first;
-            if (k > 0) {
-                keys = course.keep_on ? Keys{0, course.first.forward, false}
-                                      : KeysTowards(motion.angle, course.heading, course.drive);
-            }
-            motion.angle = AngleOf(HeadingOf(motion.angle) + keys.turn);
-            const DriveStep step = me.StepFor(motion.angle);
-            if (keys.forward && ground.Fits(me.image, motion.x + step.dx, motion.y + step.dy, motion.angle)) {
-                motion.dx = step.dx;
-                motion.dy = step.dy;
-                motion.x += step.dx;
-                motion.y += step.dy;
-            }
-        }
-        return -1;
-    }
-
-    // Keeps `keys` while the other tank's bullet, as far as it has been taken in, misses
-    // on that course; else the first way out of its path: standing, or turning to a heading
-    // and driving there, the fewest turns first.
-    Keys Dodge(TArena& arena, const TTank& me, const TTank& enemy, Keys keys) {
-        const TBullet* shot = enemy.bullet.get();
-        if (!shot || frame - enemy_shot_seen < traits.reaction_frames) return keys;
-        // An expired bullet of a tank that updates is dropped before this tank is tested.
-        if (shot->expired && enemy.exploding == 0) return keys;
-        Sight enemy_now{};
-        enemy_now.exploding = enemy.exploding;
-        enemy_now.hit_time = enemy.hit_time;
-        const int frozen = ExplosionFrames(enemy_now);
-        const int life = FramesFor(TBullet::kLifeMs - platform::elapsed_ms(platform::millisecond_clock(), shot->birth_time)) + 2;
-        const int frames = std::min(kWatchFrames, frozen + std::max(life, 1));
-        const std::vector<Spot> path = BulletPath(arena, *shot, frozen, frames);
-        moves += frames;
-
-        const Motion motion{me.x, me.y, me.dx, me.dy, me.angle};
-        Course keep;
-        keep.first = keys;
-        keep.keep_on = true;
-        if (FirstHit(me, motion, keep, path, shot->image) < 0) return keys;
-
-        Course best;
-        int best_hit = 0;
-        std::vector<Course> ways;
-        Course stand;
-        stand.heading = HeadingOf(me.angle);
-        stand.first = KeysTowards(me.angle, stand.heading, false);
-        ways.push_back(stand);
-        for (const int turns : {0, 1, -1, 2, -2, 3, -3, 4}) {
-            Course way;
-            way.heading = (HeadingOf(me.angle) + turns + 8) % 8;
-            way.drive = true;
-            way.first = KeysTowards(me.angle, way.heading, true);
-            ways.push_back(way);
-        }
-        for (const Course& way : ways) {
-            const int hit = FirstHit(me, motion, way, path, shot->image);
-            if (hit < 0) {
-                best = way;
-                break;
-            }
-            if (hit > best_hit) {
-                best = way;
-                best_hit = hit;
-            }
-        }
-        // Off the nodes now: the way back is found afresh.
-        waypoint = -1;
-        via_set = false;
-        return best.first;
-    }
-
-    // Notes whether the last frame's keys got the tank anywhere.
     void NoteProgress(const TTank& me) {
         const Spot here{me.x, me.y};
         stuck = drove && (here == last || here == before_last) ? stuck + 1 : 0;
-        idle = here == last && !lining_up ? idle + 1 : 0;
+        idle = here == last ? idle + 1 : 0;
         before_last = last;
         last = here;
     }
 
-    // Starts driving off in an open direction, picked at random, for a while.
+    // Drives off in an open direction, picked at random, for a short while.
     void GetLoose(const TTank& me) {
-        const int first = Roll() % 8;
+        const int first = dice.Roll(heading::kCount);
         loose_heading = first;
-        for (int i = 0; i < 8; ++i) {
-            const int heading = (first + i) % 8;
-            const DriveStep step = me.StepFor(AngleOf(heading));
-            bool open = ground.Fits(me.image, me.x, me.y, AngleOf(heading));
-            for (int k = 1; k <= 4 && open; ++k) {
-                open = ground.Fits(me.image, me.x + k * step.dx, me.y + k * step.dy, AngleOf(heading));
+        for (int i = 0; i < heading::kCount; ++i) {
+            const int h = heading::Wrap(first + i);
+            const DriveStep step = me.StepFor(heading::AngleOf(h));
+            bool open = true;
+            for (int k = 0; k <= 4 && open; ++k) {
+                open = ground.Fits(me.image, me.x + k * step.dx, me.y + k * step.dy, heading::AngleOf(h));
             }
             if (open) {
-                loose_heading = heading;
+                loose_heading = h;
                 break;
             }
         }
         loose_until = frame + kLooseFrames;
         stuck = 0;
         idle = 0;
-        lost = false;
-        waypoint = -1;
-        via_set = false;
+        goal = -1;
+        route.Leave();
     }
 
-    Keys Decide(TArena& arena, const TTank& me, const TTank& enemy) {
-        NoteProgress(me);
-        // Where the other tank drives is taken in after a reaction time; that it explodes is
-        // seen at once (its own shot has just hit it).
-        Sight sight = Seen();
-        sight.exploding = enemy.exploding;
-        sight.hit_time = enemy.hit_time;
-        const Mark mark{enemy.image, sight.x + sight.dx, sight.y + sight.dy, sight.angle};
-        bool at_spot = false;
-        lining_up = false;
-        if (stuck >= kStuckFrames || idle >= kIdleFrames) GetLoose(me);
-        Keys keys;
-        if (frame < loose_until) {
-            keys = KeysTowards(me.angle, loose_heading, true);
-        } else {
-            keys = Hunt(arena, me, sight, mark, at_spot);
-            if (lost) {
-                GetLoose(me);
-                keys = KeysTowards(me.angle, loose_heading, true);
+    // The frame from which the other tank may be hit again without being camped on: its
+    // explosion's end and the respite after it.
+    int EarliestHitFrame() const {
+        const int end = eyes.ExplosionEnd();
+        return end < 0 ? 0 : end + skill.respite_frames;
+    }
+
+    Mode ModeFor(const TTank& me, const Judgement& other) const {
+        // Close to the other tank, exploding or not, the player gets away first: once it
+        // can act again it is a shot at point-blank range.
+        if (Distance(me.x, me.y, other.tank.x, other.tank.y) < kContact) return Mode::escape;
+        const bool respite = other.tank.exploding != 0 || frame < EarliestHitFrame();
+        if (respite && level != Level::hard) return Mode::back_off;
+        return Loaded(me) ? Mode::attack : Mode::reposition;
+    }
+
+    // The quickest shot from node `cell` that the atlas says reaches (x, y): its frames
+    // and heading, or -1 frames. Paths not yet played count as none.
+    std::pair<int, int> LineFrom(TArena& arena, const TTank& me, int cell, int x, int y, int bounces,
+                                 Budget& budget) {
+        int best = -1, best_heading = 0;
+        for (int h = 0; h < heading::kCount; ++h) {
+            const std::vector<ShotPoint>* path = atlas.Path(arena, me, cell, h, my_shot_image, budget);
+            if (!path) continue;
+            const int k = ShotAtlas::Reaches(*path, x, y, kAtlasReach, bounces);
+            if (k >= 0 && (best < 0 || k < best)) {
+                best = k;
+                best_heading = h;
             }
         }
-        const Keys planned = keys;
-        keys = Dodge(arena, me, enemy, keys);
-        const bool dodging = keys.turn != planned.turn || keys.forward != planned.forward;
-        keys = Fire(arena, me, sight, mark, keys, at_spot && !dodging);
-        drove = keys.forward;
+        return {best, best_heading};
+    }
+
+    void PickGoal(TArena& arena, const TTank& me, const Judgement& now, const Judgement& aimed,
+                  Budget& budget) {
+        Wish wish;
+        wish.enemy = Spot{now.tank.x, now.tank.y};
+        wish.whim = skill.whim;
+        const int ax = aimed.tank.x, ay = aimed.tank.y;
+        // Out of the line the other tank faces: it fires along it next.
+        const int other_heading = heading::Of(now.tank.angle);
+        const auto exposed = [&](int cell) {
+            const Spot s = Ground::SpotOf(cell);
+            return InLine(now.tank, other_heading, s.x, s.y) ? 6 : 0;
+        };
+        const auto cover = [&, this](int cell) {
+            const bool open = LineFrom(arena, me, cell, wish.enemy.x, wish.enemy.y, 0, budget).first >= 0;
+            return (open ? 0 : -10) + exposed(cell);
+        };
+        switch (mode) {
+            case Mode::attack:
+                wish.near = 150;
+                wish.far = 320;
+                wish.max_steps = 10;
+                wish.worth = [&, this](int cell) {
+                    const int k = LineFrom(arena, me, cell, ax, ay, skill.shot_bounces, budget).first;
+                    return k < 0 ? 0 : -14 + k / 20;
+                };
+                break;
+            case Mode::reposition:
+                wish.near = 170;
+                wish.far = 360;
+                wish.max_steps = 7;
+                wish.min_steps = 2;
+                wish.worth = cover;
+                break;
+            case Mode::back_off:
+                wish.near = 240;
+                wish.far = 420;
+                wish.max_steps = 8;
+                wish.min_steps = 1;
+                wish.worth = cover;
+                break;
+            case Mode::escape:
+                // Over the nodes that keep off the other tank; from too close for any of
+                // them, straight away (GetAway).
+                wish.near = 220;
+                wish.far = 500;
+                wish.max_steps = 8;
+                wish.min_steps = 1;
+                wish.whim = 3;
+                break;
+        }
+        goal = route.Pick(me, wish, [this](int n) { return dice.Roll(n); });
+        goal_frame = frame;
+        goal_enemy = wish.enemy;
+        arrived_frame = -1;
+        aim_heading = -1;
+        if (goal >= 0 && mode == Mode::attack) {
+            const auto [k, h] = LineFrom(arena, me, goal, ax, ay, skill.shot_bounces, budget);
+            if (k >= 0) aim_heading = h;
+        }
+    }
+
+    bool NeedsGoal(const TTank& me, Mode next, const Judgement& now) const {
+        if (next != mode || route.lost()) return true;
+        // Getting away with no node to go to: looking again as the other tank comes on.
+        if (goal < 0) return mode != Mode::escape || Distance(goal_enemy.x, goal_enemy.y, now.tank.x, now.tank.y) > 4;
+        if (frame - goal_frame >= kReplanFrames) return true;
+        if (Distance(goal_enemy.x, goal_enemy.y, now.tank.x, now.tank.y) > kReplanMove) return true;
+        const bool there = Spot{me.x, me.y} == Ground::SpotOf(goal);
+        // Moving on from a place reached: only in attack does it stay a moment to aim.
+        if (there && (mode != Mode::attack || aim_heading < 0)) return true;
+        return there && arrived_frame >= 0 && frame - arrived_frame > kIdleFrames / 2;
+    }
+
+    // Drives away from the other tank at `from`: of the headings open for a few steps, the
+    // one that soonest gets furthest from it off its eight lines of fire.
+    TankInput GetAway(const TTank& me, Spot from) {
+        int best = heading::Of(me.angle), best_score = -1 << 30;
+        for (int h = 0; h < heading::kCount; ++h) {
+            const float angle = heading::AngleOf(h);
+            const DriveStep step = me.StepFor(angle);
+            // Where a stretch of driving that way gets it: as far as the tank fits.
+            int reach = 0;
+            while (reach < kGetAwaySteps &&
+                   ground.Fits(me.image, me.x + (reach + 1) * step.dx, me.y + (reach + 1) * step.dy, angle)) {
+                ++reach;
+            }
+            if (reach < 2) continue;
+            const int x = me.x + reach * step.dx, y = me.y + reach * step.dy;
+            const int dx = std::abs(x - from.x), dy = std::abs(y - from.y);
+            // Out of the other tank's lines: a shot along one meets a tank within about
+            // 33 pixels of it.
+            const bool in_line = dx < 34 || dy < 34 || std::abs(dx - dy) < 48;
+            int score = Distance(x, y, from.x, from.y) - (in_line ? 60 : 0) -
+                        4 * std::abs(heading::TurnsBetween(heading::Of(me.angle), h));
+            // Keeping to the way chosen a frame ago: no dithering between two.
+            if (h == away_heading) score += 12;
+            if (score > best_score) {
+                best_score = score;
+                best = h;
+            }
+        }
+        away_heading = best;
+        route.Leave();
+        return KeysTowards(me.angle, best, true);
+    }
+
+    // This frame's keys on the way to the goal, or turning to aim once there.
+    TankInput Steer(const TTank& me) {
+        if (frame < loose_until) return KeysTowards(me.angle, loose_heading, true);
+        if (mode == Mode::escape && goal < 0) return GetAway(me, goal_enemy);
+        if (goal < 0) return TankInput{};
+        if (Spot{me.x, me.y} == Ground::SpotOf(goal)) {
+            if (arrived_frame < 0) arrived_frame = frame;
+            if (aim_heading >= 0) return KeysTowards(me.angle, aim_heading, false);
+            return TankInput{};
+        }
+        return route.Toward(me, goal);
+    }
+
+    // Keeps `keys` while the other tank's shot, as judged, misses on that course; else the
+    // best way out of its path.
+    TankInput Dodge(TArena& arena, const TTank& me, const Judgement& now, TankInput keys, Budget& budget) {
+        if (now.shot_seen != noticed_shot) {
+            noticed_shot = now.shot_seen;
+            noticed = dice.Roll(100) < skill.notice_percent;
+        }
+        if (!noticed) {
+            dodging = false;
+            return keys;
+        }
+        dodger.Watch(arena, now, me, frame, skill.dodge_frames, skill.read_bounces, budget);
+        if (!dodger.Threat()) {
+            dodging = false;
+            return keys;
+        }
+        const int facing = heading::Of(me.angle);
+        if (dodging && frame < dodge_until && dodger.FirstHit(arena, me, dodge, frame, budget) < 0) {
+            return KeysTowards(me.angle, dodge.heading, dodge.drive);
+        }
+        const Course planned{heading::Wrap(facing + (keys.turn_right ? 1 : 0) - (keys.turn_left ? 1 : 0)),
+                             keys.forward};
+        if (dodger.FirstHit(arena, me, planned, frame, budget) < 0) {
+            dodging = false;
+            return keys;
+        }
+        // Every way out: standing, or turning to a heading and driving. Of those that
+        // clear the shot, the nearest the way it meant to go, on the move (a shot left
+        // standing still in the way, when its owner explodes, is driven round) and not
+        // towards the other tank; of none, the one hit last.
+        const int towards_other = heading::Towards(now.tank.x - me.x, now.tank.y - me.y);
+        Course best = planned;
+        int best_score = 1 << 30;
+        for (int i = -1; i < heading::kCount; ++i) {
+            const Course way = i < 0 ? Course{facing, false} : Course{i, true};
+            const int hit = dodger.FirstHit(arena, me, way, frame, budget);
+            int score = hit < 0 ? 0 : 1000 - hit;
+            score += std::abs(heading::TurnsBetween(planned.heading, way.heading));
+            if (!way.drive) score += 3;
+            if (way.drive && std::abs(heading::TurnsBetween(way.heading, towards_other)) <= 1) score += 3;
+            score += dice.Roll(2);
+            if (score < best_score) {
+                best_score = score;
+                best = way;
+            }
+        }
+        dodging = true;
+        dodge = best;
+        dodge_until = frame + kDodgeFrames;
+        route.Leave();
+        return KeysTowards(me.angle, best.heading, best.drive);
+    }
+
+    // Whether the atlas gives a shot from where the tank stands, if that is a node's spot.
+    bool AtlasLikely(TArena& arena, const TTank& me, int to, const Judgement& aimed, Budget& budget) {
+        if (skill.shot_bounces == 0) return false;
+        const int cell = Ground::CellAt(me.x, me.y);
+        if (!ground.IsNode(cell) || Ground::SpotOf(cell) != Spot{me.x, me.y}) return false;
+        const std::vector<ShotPoint>* path = atlas.Path(arena, me, cell, to, my_shot_image, budget);
+        return path && ShotAtlas::Reaches(*path, aimed.tank.x, aimed.tank.y, kAtlasReach, skill.shot_bounces) >= 0;
+    }
+
+    // Fires when a shot it plays forward hits, turning by at most one press this frame.
+    TankInput Fire(TArena& arena, const TTank& me, const Judgement& aimed, TankInput keys, Budget& budget) {
+        const int facing = heading::Of(me.angle);
+        if (fire_frame >= 0) {
+            if (frame < fire_frame) {
+                // Holding the heading for the shot it has made up its mind to.
+                keys.turn_left = keys.turn_right = false;
+                return keys;
+            }
+            fire_frame = -1;
+            TankInput shot = KeysTowards(me.angle, fire_heading, true);
+            shot.forward = true;
+            shot.fire = true;
+            return shot;
+        }
+        if (!Loaded(me)) return keys;
+        if (!skill.presses && aimed.tank.exploding != 0) return keys;
+        const int planned_turn = (keys.turn_right ? 1 : 0) - (keys.turn_left ? 1 : 0);
+        const int earliest = EarliestHitFrame() - frame;
+        int forecasts = 0;
+        for (const int turn : {planned_turn, 0, -1, 1}) {
+            if (turn != planned_turn && turn == 0 && planned_turn == 0) continue;
+            const int to = heading::Wrap(facing + turn);
+            if (!InLine(me, to, aimed.tank.x, aimed.tank.y) && !AtlasLikely(arena, me, to, aimed, budget)) continue;
+            if (forecasts == 2 || !budget.Left()) break;
+            ++forecasts;
+            const int hit = ForecastShot(arena, me, turn, aimed, skill.shot_bounces, kShotHorizon, frame,
+                                         my_shot_image, budget);
+            if (hit < 0 || hit < earliest) continue;
+            const int delay = dice.Roll(skill.fire_delay + 1);
+            if (delay > 0) {
+                fire_frame = frame + delay;
+                fire_heading = to;
+                keys.turn_left = keys.turn_right = false;
+                return keys;
+            }
+            return KeysOf(turn, true, true);
+        }
         return keys;
+    }
+
+    void AimError(Judgement& aimed) {
+        if (frame - error_frame >= kAimErrorFrames) {
+            error_frame = frame;
+            error_x = dice.Roll(2 * skill.aim_error + 1) - skill.aim_error;
+            error_y = dice.Roll(2 * skill.aim_error + 1) - skill.aim_error;
+        }
+        aimed.tank.x += error_x;
+        aimed.tank.prev_x += error_x;
+        aimed.tank.y += error_y;
+        aimed.tank.prev_y += error_y;
     }
 };
 
-Player::Player(Level level, const TArena& arena, const TTank& me)
-    : mind_(std::make_unique<Mind>(level, arena, me)) {}
+TankInput Player::Mind::Play(const TMatch& match) {
+    ++frame;
+    Budget budget(kThinkLimit);
+    TArena& arena = *match.arena;
+    const TTank& me = *match.red;
+    const TTank& other = *match.green;
+    eyes.Look(other, frame);
+    if (me.exploding) {
+        Forget();
+        was_exploding = true;
+        return TankInput{};
+    }
+    if (was_exploding) recovered_frame = frame;
+    was_exploding = false;
+    NoteProgress(me);
+    if (stuck >= kStuckFrames || idle >= kIdleFrames) GetLoose(me);
+
+    const Judgement now = eyes.Judge(other, me, arena, frame, other_shot_image, true, budget);
+    Judgement aimed = skill.anticipates ? now : eyes.Judge(other, me, arena, frame, other_shot_image, false, budget);
+    AimError(aimed);
+
+    route.KeepOff(Spot{now.tank.x, now.tank.y}, kContact);
+    const Mode next = ModeFor(me, now);
+    if (frame >= loose_until && NeedsGoal(me, next, now)) {
+        mode = next;
+        PickGoal(arena, me, now, aimed, budget);
+    }
+    TankInput keys = frame - recovered_frame < kRecoveryFrames ? GetAway(me, Spot{now.tank.x, now.tank.y})
+                                                               : Steer(me);
+    if (route.lost()) {
+        GetLoose(me);
+        keys = Steer(me);
+    }
+    keys = Dodge(arena, me, now, keys, budget);
+    // Standing at the goal to aim, the tank may turn and drive into its shot.
+    keys = Fire(arena, me, aimed, keys, budget);
+    drove = keys.forward;
+    return keys;
+}
+
+Player::Player(Level level, const TMatch& match, std::uint64_t seed)
+    : mind_(std::make_unique<Mind>(level, match, seed)) {}
 
 Player::~Player() = default;
 
-namespace {
+TankInput Player::Play(const TMatch& match) { return mind_->Play(match); }
 
-void Tap(int code) {
-    platform::feed_key(code, true);
-    platform::feed_key(code, false);
-}
+std::uint64_t Player::seed() const { return mind_->seed; }
 
-}  // namespace
-
-void Player::Play(TArena& arena, const TTank& me, const TTank& enemy) {
-    Mind& mind = *mind_;
-    ++mind.frame;
-    mind.moves = 0;
-    mind.Look(enemy);
-    Keys keys;
-    // An exploding tank is not updated: presses would wait for the first update after.
-    if (me.exploding == 0) keys = mind.Decide(arena, me, enemy);
-    if (keys.turn != 0) Tap(keys.turn < 0 ? me.key_left : me.key_right);
-    if ((platform::key_is_down(me.key_forward) != 0) != keys.forward) {
-        platform::feed_key(me.key_forward, keys.forward);
-    }
-    if (keys.fire) Tap(me.key_fire);
-}
+Level Player::level() const { return mind_->level; }
 
 }  // namespace computer

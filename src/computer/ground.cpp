@@ -1,8 +1,10 @@
 #include "computer/ground.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 
+#include "combat/heading.h"
 #include "platform/image.h"
 
 namespace computer {
@@ -18,13 +20,7 @@ constexpr int kDiagonals[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 
 }  // namespace
 
-int HeadingTowards(int dx, int dy) {
-    const int sx = (dx > 0) - (dx < 0);
-    const int sy = (dy > 0) - (dy < 0);
-    // By sy + 1, then sx + 1; the middle (no step at all) is never asked for.
-    constexpr int kHeadings[3][3] = {{7, 0, 1}, {6, 0, 2}, {5, 4, 3}};
-    return kHeadings[sy + 1][sx + 1];
-}
+int Chebyshev(Spot a, Spot b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
 
 Ground::Ground(const TArena& arena, const platform::ImageRef& tank_image, int speed)
     : block_image_(arena.block_image), tank_image_(tank_image), speed_(speed) {
@@ -66,8 +62,7 @@ Ground::Ground(const TArena& arena, const platform::ImageRef& tank_image, int sp
 bool Ground::Drives(Spot from, Spot to) const {
     int x = from.x, y = from.y;
     while (x != to.x || y != to.y) {
-        const int heading = HeadingTowards(to.x - x, to.y - y);
-        const float angle = AngleOf(heading);
+        const float angle = heading::AngleOf(heading::Towards(to.x - x, to.y - y));
         if (!Fits(tank_image_, x, y, angle)) return false;
         const int sx = (to.x > x) - (to.x < x);
         const int sy = (to.y > y) - (to.y < y);
@@ -114,7 +109,7 @@ int Ground::Neighbours(int cell, std::array<int, 8>& out) const {
 
 // A drive step covers as many pixels diagonally as straight, so every way between two
 // neighbouring nodes takes about the same frames: plain breadth-first steps.
-void Ground::Distances(int from, std::vector<int>& out) const {
+void Ground::Distances(int from, std::vector<int>& out, Spot away_from, int keep_off) const {
     out.assign(kCells, kFar);
     if (!IsNode(from)) return;
     std::deque<int> open{from};
@@ -126,6 +121,7 @@ void Ground::Distances(int from, std::vector<int>& out) const {
         const int n = Neighbours(cell, next);
         for (int i = 0; i < n; ++i) {
             if (out[next[i]] != kFar) continue;
+            if (keep_off > 0 && Chebyshev(SpotOf(next[i]), away_from) < keep_off) continue;
             out[next[i]] = out[cell] + 1;
             open.push_back(next[i]);
         }

@@ -1,5 +1,5 @@
 // The computer player's map of an arena: the cells a tank can stand on, the ways between
-// them, and whether a tank fits at a place. Used by the computer player only.
+// them, and whether a tank fits at a place.
 #pragma once
 
 #include <array>
@@ -18,12 +18,9 @@ struct Spot {
     bool operator==(const Spot&) const = default;
 };
 
-// A heading, 0 to 7, as the angle 45 * heading.
-inline float AngleOf(int heading) { return 45.0f * static_cast<float>(((heading % 8) + 8) % 8); }
-inline int HeadingOf(float angle) { return static_cast<int>(angle) / 45; }
-
-// The heading that steps towards (dx, dy) along every axis on which they are not 0.
-int HeadingTowards(int dx, int dy);
+// The larger of the distances along the two axes: how many drive steps of 2 pixels,
+// times 2, a tank needs from one spot to the other on open ground.
+int Chebyshev(Spot a, Spot b);
 
 class Ground {
 public:
@@ -45,11 +42,15 @@ public:
     static Spot SpotOf(int cell);
     // The cell that holds a pixel, or -1 off the display.
     static int CellAt(int x, int y);
+    // Whether the cell at (column, row) holds a solid block; false off the display.
+    bool Solid(int column, int row) const;
     // The nodes a tank on node `cell` drives to directly: the eight around it, a diagonal
     // one only when the drive there touches no block. Returns their count.
     int Neighbours(int cell, std::array<int, 8>& out) const;
-    // Steps over the nodes from node `from` to every cell; kFar where no way leads.
-    void Distances(int from, std::vector<int>& out) const;
+    // Steps over the nodes from node `from` to every cell; kFar where no way leads. Nodes
+    // whose spot lies within `keep_off` pixels of `away_from` along both axes are not
+    // driven through (the other tank stands there).
+    void Distances(int from, std::vector<int>& out, Spot away_from = {}, int keep_off = 0) const;
 
     // Whether `tank_image` turned to `angle` with its centre at (x, y) lies on the display
     // and meets no solid block, by the overlap test the tank's own probes make.
@@ -60,8 +61,6 @@ public:
     bool Drives(Spot from, Spot to) const;
 
 private:
-    bool Solid(int column, int row) const;
-
     platform::ImageRef block_image_;
     platform::ImageRef tank_image_;
     int speed_;

@@ -231,19 +231,20 @@ int main_program(const GameOptions& options) {
         refuse_covered_start(map_file_name, *arena, *match.red, "red");
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
         int match_over = 0;
+        // The computer's random choices are seeded afresh for every match.
         std::optional<computer::Player> computer_player;
-        if (options.computer) computer_player.emplace(*options.computer, *arena, *match.red);
-        // Seed 0: the computer's choices take no seed of their own yet.
-        MatchRecording recording(options, map_file_name, *arena, 0);
+        const std::uint64_t seed = options.computer ? computer::NewSeed() : 0;
+        if (options.computer) computer_player.emplace(*options.computer, match, seed);
+        MatchRecording recording(options, map_file_name, *arena, seed);
 
         while (quit == 0) {
             // Esc lets this frame finish, so the last picture the players see is complete.
             if (platform::key_hit_count(platform::key::escape) != 0) quit = 1;
             mute_on_m();
             const MatchSoundView before = look_before_updates(*match.green, *match.red);
-            // The computer's hands: red's keys for this frame, pressed before red reads them.
-            if (computer_player) computer_player->Play(*arena, *match.red, *match.green);
-            const FrameInput input = match.ReadKeyboard(platform::millisecond_clock());
+            FrameInput input = match.ReadKeyboard(platform::millisecond_clock());
+            // With the computer playing, red's keys for this frame are its.
+            if (computer_player) input.red = computer_player->Play(match);
             const bool over = match.Update(input);
             recording.Add(input, match);
             // The last hit of a match is heard, though never drawn.

@@ -65,14 +65,6 @@ bool save_presented_png(const std::string& path);
 bool display_open();
 int display_depth();                 // as passed to open_display
 int frames_presented();
-// Each key change the program made itself through feed_key, in order; `frame` is the number
-// of frames presented before it.
-struct FedKey {
-    int frame = 0;
-    int code = 0;
-    bool down = false;
-};
-const std::vector<FedKey>& fed_keys();
 std::vector<std::string> notices();  // texts shown by notify and by the fatal path
 std::string last_fatal_message();    // empty when the fatal path was not taken
 std::vector<std::string> warnings(); // the lines warn printed, in order

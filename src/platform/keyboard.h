@@ -31,10 +31,4 @@ int key_is_down(int code);
 // Forgets every pending press and every held key.
 void flush_keyboard();
 
-// A key change made by the program itself instead of a person: the computer player's hands.
-// `down` presses `code` (one more hit, held from now on; a press of a held key counts as an
-// auto-repeat), otherwise lets it go. Counted from the opening of the display on, exactly
-// as a change from the keyboard; the next key_hit_count and key_is_down see it.
-void feed_key(int code, bool down);
-
 }  // namespace platform

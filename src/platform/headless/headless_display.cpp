@@ -41,7 +41,6 @@ struct Display {
     std::vector<std::uint8_t> surface = std::vector<std::uint8_t>(kSurfaceBytes, 0);
     std::vector<std::uint8_t> presented = std::vector<std::uint8_t>(kSurfaceBytes, 0);
     std::function<void(int)> frame_hook;
-    std::vector<headless::FedKey> fed_keys;
 };
 
 Display& display() {
@@ -147,15 +146,6 @@ void draw_text(const std::string& text, float x, float y) {
     }
 }
 
-void feed_key(int code, bool down) {
-    display().fed_keys.push_back({display().frames, code, down});
-    if (down) {
-        backend::note_key_down(code);
-    } else {
-        backend::note_key_up(code);
-    }
-}
-
 namespace headless {
 
 namespace detail {
@@ -173,7 +163,6 @@ void reset_display() {
     d.frames = 0;
     d.clock_ms = 0;
     d.frame_hook = nullptr;
-    d.fed_keys.clear();
     std::fill(d.surface.begin(), d.surface.end(), 0);
     std::fill(d.presented.begin(), d.presented.end(), 0);
     backend::stop_watching_keyboard();
@@ -216,7 +205,6 @@ bool save_presented_png(const std::string& path) {
 bool display_open() { return display().open; }
 int display_depth() { return display().depth; }
 int frames_presented() { return display().frames; }
-const std::vector<FedKey>& fed_keys() { return display().fed_keys; }
 int live_drawables() { return g_live_drawables; }
 
 }  // namespace headless

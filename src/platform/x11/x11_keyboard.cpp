@@ -94,14 +94,6 @@ void watch_keyboard(GLFWwindow* window) {
 
 }  // namespace x11
 
-void feed_key(int code, bool down) {
-    if (down) {
-        backend::note_key_down(code);
-    } else {
-        backend::note_key_up(code);
-    }
-}
-
 namespace backend {
 
 void take_pending_events() {

@@ -1,0 +1,61 @@
+// What sets the computer player's levels apart: a person's reactions and errors, and how far
+// ahead they read the bounces. The rules and the fighting style are the same for all.
+#pragma once
+
+#include "computer/computer.h"
+
+namespace computer {
+
+constexpr int kFrameRate = 60;
+
+// Frames of `ms` milliseconds, rounded up.
+constexpr int FramesFor(int ms) { return ms <= 0 ? 0 : (ms * kFrameRate + 999) / 1000; }
+
+struct Skill {
+    // Frames from something happening on screen to the player acting on it: a person
+    // reacts in about a fifth of a second at best, half a second when new to the game.
+    int reaction_frames;
+    // The other tank's place as the player judges it, when aiming, is off by up to this
+    // many pixels along each axis (rolled afresh every half second). It fires when it
+    // judges a shot to hit, so the error mostly makes it wait for a shot or take a poor one.
+    int aim_error;
+    // It hesitates up to this many frames between seeing its shot and pressing fire; the
+    // shot then leaves from where the tank has got to.
+    int fire_delay;
+    // Whether it judges where the other tank is by now from where it was seen driving, or
+    // aims at the place it saw.
+    bool anticipates;
+    // Bounces off blocks it plans its own shots with.
+    int shot_bounces;
+    // Bounces ahead it reads the other tank's shot: a shot past them surprises it.
+    int read_bounces;
+    // How many frames before a shot would hit the player starts to get out of its way.
+    int dodge_frames;
+    // How often, in a hundred, it notices a shot of the other tank in time at all: busy
+    // aiming and driving, a player new to the game misses most.
+    int notice_percent;
+    // How loosely it picks where to go: a random amount up to this is added to each place's
+    // score (a step of the way counts 2), so a player new to the game often goes
+    // somewhere that serves it less well.
+    int whim;
+    // After the other tank's explosion ends, it times no shot to land within this many
+    // frames: the player gets clear before it is shot at again.
+    int respite_frames;
+    // Whether it fires at all while the other tank explodes (a shot timed to land after
+    // the respite): the lower levels hold their fire and let the player come out.
+    bool presses;
+};
+
+inline Skill SkillOf(Level level) {
+    switch (level) {
+        case Level::easy:
+            return {30, 44, 18, false, 0, 0, 36, 20, 6, 60, false};
+        case Level::normal:
+            return {18, 40, 20, false, 1, 1, 36, 20, 6, 60, false};
+        case Level::hard:
+            break;
+    }
+    return {12, 16, 8, true, 2, 3, 48, 80, 10, 24, true};
+}
+
+}  // namespace computer
