@@ -139,9 +139,10 @@ private:
     TMatch match_;
 };
 
-// Plays the whole replay without drawing and checks that it is the match it claims: the
-// state hashes agree at every checkpoint, no input follows the frame in which the match
-// ended, and it ends as recorded. False with the reason in `why` otherwise. The tanks'
+// Plays the whole replay without drawing and checks that it is the match it claims: its
+// map leaves both tanks' starts free, as the game asks of a map, the state hashes agree at
+// every checkpoint, no input follows the frame in which the match ended, and it ends as
+// recorded. False with the reason in `why` otherwise. The tanks'
 // images must be registered (they take part in the hits).
 bool Verify(const Replay& replay, std::string* why = nullptr);
 
