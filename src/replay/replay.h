@@ -164,7 +164,8 @@ std::string AutomaticSaveDirectory(std::string* why = nullptr);
 std::string AutomaticSaveName(const platform::LocalTime& when, int count = 1);
 // Keeps `bytes` as a new automatic save in `directory` (made when missing), named by
 // `when`, never replacing a file; then removes all but the newest kKeptAutomaticSaves
-// automatic saves there. Files of any other name are never touched. Returns the saved
+// automatic saves there. Files of any other name are never touched, but for temporary
+// files of the game's own that a killed game left behind. Returns the saved
 // file's path, or empty with the reason in `why`.
 std::string SaveAutomatic(const std::string& directory, const std::vector<std::uint8_t>& bytes,
                           const platform::LocalTime& when, std::string* why = nullptr);
