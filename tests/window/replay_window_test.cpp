@@ -127,20 +127,22 @@ TEST_F(ReplayWindowTest, TheWindowShowsTheHeadlessReplaysPicturesPausedAndSpedUp
     const auto window = start(game);
     ASSERT_TRUE(window) << game.process().stderr_text();
 
+    // Space, and the picture once it holds still; kept beside the test's output.
+    const auto pause_and_look = [&](const char* name) {
+        xtest::RgbImage shot;
+        if (x.tap_key("space")) shot = settled(*window);
+        save(shot, name);
+        return shot;
+    };
     pause_ms(1000);
-    ASSERT_TRUE(x.tap_key("space"));
-    const xtest::RgbImage paused = settled(*window);
+    const xtest::RgbImage paused = pause_and_look("replay_paused");
     ASSERT_FALSE(paused.empty()) << "the replay did not pause";
-    save(paused, "replay_paused");
-
     ASSERT_TRUE(x.tap_key("space"));
     ASSERT_TRUE(x.key_down("Right"));
     pause_ms(1500);
     ASSERT_TRUE(x.key_up("Right"));
-    ASSERT_TRUE(x.tap_key("space"));
-    const xtest::RgbImage later = settled(*window);
+    const xtest::RgbImage later = pause_and_look("replay_later");
     ASSERT_FALSE(later.empty()) << "the replay did not pause again";
-    save(later, "replay_later");
 
     // Resumed at four times the speed it runs to its end; the match was left unfinished, so
     // the game ends there as it did.
@@ -164,8 +166,8 @@ TEST_F(ReplayWindowTest, TheWindowShowsTheHeadlessReplaysPicturesPausedAndSpedUp
     EXPECT_GT(places[1].first, places[0].last + 60);
 }
 
-// A match that ended by lives: after its last frame the game-over screen, exactly as the
-// headless replay draws it, then Esc ends the game.
+// A match that ended by lives: after its last frame the game-over screen naming the winner,
+// then Esc ends the game.
 TEST_F(ReplayWindowTest, AMatchThatEndedByLivesEndsOnItsGameOverScreen) {
     const std::string file = recording("map3-hard");
     Game game(x, BRAKMOOR_GAME_PATH, "", {}, {"--replay=" + file});
