@@ -34,6 +34,7 @@
 #include "platform/sound.h"
 #include "platform/x11/x11_control.h"
 #include "platform/x11/x11_internal.h"
+#include "process_cpu.h"
 #include "xvfb_session.h"
 
 namespace {
@@ -183,25 +184,6 @@ void BM_ArenaAndTanksCpuAt60(benchmark::State& state) {
     state.SetLabel(sound ? "target: within 2% of a core of silent" : "target: cpu <= 35% of one core");
 }
 BENCHMARK(BM_ArenaAndTanksCpuAt60)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// CPU seconds the process `pid` has used so far (user and system), from /proc.
-double process_cpu_seconds(int pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(file, line);
-    // The fields after the command name, which is in parentheses and may hold spaces.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    double user = 0, system = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) user = std::stod(field);
-        if (i == 15) {
-            system = std::stod(field);
-            break;
-        }
-    }
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // The match frame at 60 frames a second with the picture shown at another size, each on
 // an Xvfb of its own. First arg: 0 a window at 1x, 1 the window resized to 1600x1200 (2x),

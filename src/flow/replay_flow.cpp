@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flow/screens.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/sound.h"
@@ -143,5 +144,8 @@ int watch_replay(const replay::Replay& replay, const platform::ImageRef& explosi
         if (!game_over_screen(*playback.match().green, *playback.match().red, sounds)) {
             return platform::exit_status::ok;
         }
+        // The game-over screen never clears; the match's first frame starts on a clear one,
+        // as it did when it was played.
+        platform::clear_frame();
     }
 }

@@ -49,6 +49,11 @@ bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& 
                       ExistingFile existing, std::string* why = nullptr,
                       bool* exists = nullptr);
 
+// Removes from `directory` the temporary files that write_whole_file left there when its
+// process was killed before it could rename or remove them: those of processes that no
+// longer run. Another running game's files are left alone.
+void remove_abandoned_temporaries(const std::string& directory);
+
 // Reads the whole file `path` into `bytes`. False with the reason in `why` when it cannot
 // be opened or read, is not a regular file, or holds more than `max_bytes`.
 bool read_file(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>& bytes,

@@ -139,9 +139,10 @@ private:
     TMatch match_;
 };
 
-// Plays the whole replay without drawing and checks that it is the match it claims: the
-// state hashes agree at every checkpoint, no input follows the frame in which the match
-// ended, and it ends as recorded. False with the reason in `why` otherwise. The tanks'
+// Plays the whole replay without drawing and checks that it is the match it claims: its
+// map leaves both tanks' starts free, as the game asks of a map, the state hashes agree at
+// every checkpoint, no input follows the frame in which the match ended, and it ends as
+// recorded. False with the reason in `why` otherwise. The tanks'
 // images must be registered (they take part in the hits).
 bool Verify(const Replay& replay, std::string* why = nullptr);
 
@@ -163,7 +164,8 @@ std::string AutomaticSaveDirectory(std::string* why = nullptr);
 std::string AutomaticSaveName(const platform::LocalTime& when, int count = 1);
 // Keeps `bytes` as a new automatic save in `directory` (made when missing), named by
 // `when`, never replacing a file; then removes all but the newest kKeptAutomaticSaves
-// automatic saves there. Files of any other name are never touched. Returns the saved
+// automatic saves there. Files of any other name are never touched, but for temporary
+// files of the game's own that a killed game left behind. Returns the saved
 // file's path, or empty with the reason in `why`.
 std::string SaveAutomatic(const std::string& directory, const std::vector<std::uint8_t>& bytes,
                           const platform::LocalTime& when, std::string* why = nullptr);

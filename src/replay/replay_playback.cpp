@@ -1,5 +1,6 @@
 // A recorded match played again, checked before anyone watches it, and loaded from a file.
 #include <memory>
+#include <utility>
 
 #include "arena/arena.h"
 #include "platform/storage.h"
@@ -39,6 +40,12 @@ FrameInput Playback::Step(bool& over) {
 
 bool Verify(const Replay& replay, std::string* why) {
     Playback playback(replay, nullptr);
+    // The game refuses such a map when a match starts, so no match was ever played on it.
+    for (const auto& [tank, side] : {std::pair{playback.match().green, "green"}, std::pair{playback.match().red, "red"}}) {
+        if (tank->SolidBlockUnder(*playback.match().arena)) {
+            return Refuse(why, std::string("its map puts a solid block under the ") + side + " tank's start");
+        }
+    }
     bool over = false;
     while (!playback.finished()) {
         if (over) {

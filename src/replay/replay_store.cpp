@@ -75,6 +75,7 @@ std::string AutomaticSaveName(const platform::LocalTime& when, int count) {
 std::string SaveAutomatic(const std::string& directory, const std::vector<std::uint8_t>& bytes,
                           const platform::LocalTime& when, std::string* why) {
     if (!platform::make_directories(directory, why)) return "";
+    platform::remove_abandoned_temporaries(directory);
     // Another game may have saved in the same second: the next free count, never its file.
     for (int count = 1; count <= 100; ++count) {
         const std::string path = directory + "/" + AutomaticSaveName(when, count);

@@ -159,6 +159,31 @@ TEST_F(ReplayFlow, AnAbandonedMatchIsWatchedToItsLastFrameAndEndsTheProgram) {
               std::vector<std::size_t>(played.pictures.begin() + kFirstMatchFrame, played.pictures.end()));
 }
 
+// P on the game-over screen of a watched match, which invites to play again, watches it
+// again from its first frame.
+TEST_F(ReplayFlow, POnTheGameOverScreenWatchesTheMatchAgain) {
+    Play({}, GreenWins());
+    ASSERT_EQ(Replays().size(), 1u);
+    const replay::Replay replay = Read(replays_dir() + "/" + Replays()[0]);
+    headless::reset();
+    g_options = GameOptions{};
+    g_options.replay_file = replays_dir() + "/" + Replays()[0];
+    std::vector<int> game_overs;
+    std::vector<std::size_t> pictures;
+    const auto watch = [&](int frame) {
+        pictures.push_back(picture_hash());
+        if (!shows_game_over()) return;
+        game_overs.push_back(frame);
+        headless::tap_key(game_overs.size() == 1 ? key::p : key::esc);
+    };
+    EXPECT_EQ(Run({pressed("Windowed")}, Timeline{}, watch, 6000, RunGame), platform::exit_status::ok);
+    const int frames = static_cast<int>(replay.frames);
+    EXPECT_EQ(game_overs, (std::vector<int>{frames - 1, 2 * frames - 1}));
+    ASSERT_EQ(pictures.size(), static_cast<std::size_t>(2 * frames));
+    EXPECT_TRUE(std::equal(pictures.begin(), pictures.begin() + frames - 1, pictures.begin() + frames))
+        << "the second time differs from the first";
+}
+
 // Space pauses and resumes; while Right is held each frame shown plays four.
 TEST_F(ReplayFlow, SpacePausesAndTheRightArrowHeldPlaysFourTimesAsFast) {
     const Shown played = Play({}, GreenWins());

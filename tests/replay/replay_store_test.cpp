@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -103,6 +105,28 @@ TEST(ReplayStore, RotationKeepsTheNewestFiftyAndNothingElseIsTouched) {
         EXPECT_EQ(Content(dir + "/" + other), "mine") << other;
     }
     EXPECT_EQ(Names(dir).size(), 50u + 5u) << "a temporary file was left behind";
+}
+
+// A game killed while writing leaves its temporary file; the next automatic save removes
+// it, but not one of a game still running.
+TEST(ReplayStore, TemporaryFilesOfKilledGamesAreRemoved) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".brakmoor-" + std::to_string(gone) + "-0.tmp";
+    const std::string alive = ".brakmoor-" + std::to_string(::getpid()) + "-7.tmp";
+    for (const std::string& name : {dead, alive, std::string(".brakmoor-notes.tmp"), std::string("brakmoor-1-0.tmp")}) {
+        std::ofstream(scratch.file(name)) << "half";
+    }
+    std::string why;
+    ASSERT_FALSE(replay::SaveAutomatic(scratch.path(), Bytes("whole"), {2026, 1, 1, 0, 0, 0}, &why).empty()) << why;
+    EXPECT_EQ(Names(scratch.path()), (std::vector<std::string>{".brakmoor-" + std::to_string(::getpid()) + "-7.tmp",
+                                                               ".brakmoor-notes.tmp",
+                                                               "2026-01-01_00-00-00.brakmoor-replay",
+                                                               "brakmoor-1-0.tmp"}));
 }
 
 TEST(ReplayStore, AFileIsReplacedOnlyWhenAllOfItIsWritten) {

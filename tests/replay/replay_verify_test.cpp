@@ -77,6 +77,9 @@ TEST(ReplayVerify, RefusesAReplayThatIsNotTheMatchItClaims) {
     Replay other_map = won;
     other_map.about.map = std::string(32 * 12 + 10, '0') + "1";
     cases.push_back({"another map", other_map, "they part by frame"});
+    Replay covered = left;
+    covered.about.map = std::string(32 * 12 + 28, '0') + "1";  // the cell at red's start, (700, 300)
+    cases.push_back({"a map no match is played on", covered, "its map puts a solid block under the red tank's start"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -45,13 +47,16 @@ bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".brakmoor-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // A new, empty file beside the destination, with a name no other writer picks: this
 // process's id and a count. Returns the descriptor, or -1 with errno set.
 int create_temporary(const std::string& directory, std::string& name) {
     static unsigned count = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = directory + "/.brakmoor-" + std::to_string(::getpid()) + "-" + std::to_string(count++) +
-               ".tmp";
+        name = directory + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+               std::to_string(count++) + std::string(kTemporarySuffix);
         // 0666 less the umask, as any file the user makes.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -181,6 +186,27 @@ bool read_file(const std::string& path, std::size_t max_bytes, std::vector<std::
     }
     bytes.resize(got);
     return true;
+}
+
+void remove_abandoned_temporaries(const std::string& directory) {
+    for (const std::string& name : list_directory(directory)) {
+        const std::string_view n = name;
+        if (!n.starts_with(kTemporaryPrefix) || !n.ends_with(kTemporarySuffix)) continue;
+        const std::string_view middle = n.substr(kTemporaryPrefix.size(), n.size() - kTemporaryPrefix.size() -
+                                                                              kTemporarySuffix.size());
+        const std::size_t dash = middle.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash > 9) continue;
+        long pid = 0;
+        bool digits = true;
+        for (const char c : middle.substr(0, dash)) {
+            digits = digits && c >= '0' && c <= '9';
+            pid = pid * 10 + (c - '0');
+        }
+        // Signal 0 only asks whether the process is there; ESRCH: it is gone.
+        if (digits && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlink((directory + "/" + name).c_str());
+        }
+    }
 }
 
 std::vector<std::string> list_directory(const std::string& path, std::string* why) {
