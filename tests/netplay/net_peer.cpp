@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -142,11 +143,14 @@ int main(int argc, char** argv) {
     if (!g_options) return 2;
     g_hands.rng.seed(g_seed);
     hl::reset();
+    // Replays are kept where the test says, as the real game keeps them under the data home.
+    if (const char* data = std::getenv("XDG_DATA_HOME")) hl::set_data_home(data);
     hl::set_frame_hook([](int) {
         if (++g_frame == g_esc_at) hl::tap_key(platform::key::escape);
         g_hands.EachFrame();
     });
     const int status = hl::run_program(RunPeer);
+    for (const std::string& w : hl::warnings()) std::fprintf(stderr, "net_peer: %s\n", w.c_str());
     std::printf("exit %d\n", status);
     return status;
 }
