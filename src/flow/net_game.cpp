@@ -373,8 +373,9 @@ private:
                                                       choice.start_clock, options_.input_delay);
         session_->KeepConfirmedHashes(watch_ && watch_->on_confirmed);
         reported_ = 0;
-        // Kept as every match is: its confirmed frames, among the automatic saves.
-        MatchRecording recording(replay::About{BRAKMOOR_VERSION, choice.map}, "");
+        // Kept as every match is: its confirmed frames, among the automatic saves and in the
+        // file --record names.
+        MatchRecording recording(replay::About{BRAKMOOR_VERSION, choice.map}, options_.record_file);
         session_->OnConfirmedFrame([&recording](const FrameInput& input, const TMatch& after) {
             recording.Add(input, after);
         });

@@ -2,7 +2,7 @@
 // headless backend, its player's hands pressing keys, every confirmed frame's state hash
 // and every message written to stdout.
 //   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--esc-at=FRAME]
-//            [--input-delay=N]
+//            [--record=FILE] [--input-delay=N]
 // Lines: "confirmed MATCH FRAME HASH", "message TEXT", "exit STATUS". The host presses P
 // half a second into each game-over screen, and Esc into the one after its Nth match (the
 // first without --matches); the other side then hears that it left.
@@ -127,10 +127,13 @@ int RunPeer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string record;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.starts_with("--seed=")) {
             g_seed = static_cast<unsigned>(std::stoul(a.substr(7)));
+        } else if (a.starts_with("--record=")) {
+            record = a.substr(9);
         } else if (a.starts_with("--esc-at=")) {
             g_esc_at = std::stoi(a.substr(9));
         } else if (a.starts_with("--matches=")) {
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!g_options) return 2;
+    g_options->record_file = record;
     g_hands.rng.seed(g_seed);
     hl::reset();
     // Replays are kept where the test says, as the real game keeps them under the data home.

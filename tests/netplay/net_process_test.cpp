@@ -111,6 +111,7 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
     const int relay_port = FreeUdpPort();
     std::vector<std::string> host_args = Peer(HostArg(), 1);
     host_args.push_back("--matches=" + std::to_string(c.matches));
+    host_args.push_back("--record=" + dir_.file("mine.brakmoor-replay"));
     Child host(host_args, dir_.path(), "host");
     Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), std::to_string(c.delay_ms),
                  std::to_string(c.jitter_ms), std::to_string(c.loss_percent), "9", "280"},
@@ -156,6 +157,11 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
         EXPECT_TRUE(replay::Verify(*decoded, &why)) << why;
         EXPECT_EQ(decoded->end, replay::End::by_lives);
     }
+    // With --record the last match is in the player's own file as well.
+    std::ifstream mine(dir_.file("mine.brakmoor-replay"), std::ios::binary);
+    const std::string recorded{std::istreambuf_iterator<char>(mine), std::istreambuf_iterator<char>()};
+    EXPECT_FALSE(recorded.empty());
+    EXPECT_TRUE(std::find(replays.begin(), replays.end(), recorded) != replays.end());
     // The host left from the game-over screen; the other side was told.
     EXPECT_NE(join.Out().find("message The other player left"), std::string::npos) << join.Out().substr(0, 300);
     std::printf("%s: %zu confirmed frames\n", c.name, host_hashes.size());
