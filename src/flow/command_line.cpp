@@ -95,6 +95,10 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         command.action = CommandLine::Action::refuse;
         command.why = "--computer cannot play a network match";
     }
+    // --record keeps a network match as it keeps any other.
+    if (command.options.net && command.options.record_file) {
+        command.options.net->record_file = *command.options.record_file;
+    }
     return command;
 }
 

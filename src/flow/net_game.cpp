@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "flow/net_screens.h"
+#include "flow/replay_flow.h"
 #include "netplay/session.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -372,12 +373,35 @@ private:
                                                       choice.start_clock, options_.input_delay);
         session_->KeepConfirmedHashes(watch_ && watch_->on_confirmed);
         reported_ = 0;
+        // Kept as every match is: its confirmed frames, among the automatic saves and in the
+        // file --record names.
+        MatchRecording recording(replay::About{BRAKMOOR_VERSION, choice.map}, options_.record_file);
+        session_->OnConfirmedFrame([&recording](const FrameInput& input, const TMatch& after) {
+            recording.Add(input, after);
+        });
+        const MatchEnd end = PlayFrames();
+        session_->OnConfirmedFrame(nullptr);
+        recording.Keep(end == MatchEnd::over);
+        switch (end) {
+        case MatchEnd::over: break;
+        case MatchEnd::esc: return Leave();
+        case MatchEnd::desync: return Desynced(choice);
+        case MatchEnd::trouble: return LinkTrouble();
+        }
+        ReportConfirmed();
+        return true;
+    }
+
+    enum class MatchEnd { over, esc, desync, trouble };
+
+    // The match's frames, one a display frame, until it ends one way or another.
+    MatchEnd PlayFrames() {
         while (!session_->ConfirmedOver()) {
-            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            if (platform::key_hit_count(platform::key::escape) != 0) return MatchEnd::esc;
             mute_on_m();
             TakeMatchMessages();
-            if (session_->DesyncFrame()) return Desynced(choice);
-            if (Trouble()) return LinkTrouble();
+            if (session_->DesyncFrame()) return MatchEnd::desync;
+            if (Trouble()) return MatchEnd::trouble;
             if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
             if (session_->CanAdvance() && !session_->ShouldSlowDown()) {
                 session_->Advance(sample_local_keys());
@@ -392,8 +416,7 @@ private:
             TMatch shown = session_->Current().match.Clone();
             shown.Draw(session_->ShownClock());
         }
-        ReportConfirmed();
-        return true;
+        return MatchEnd::over;
     }
 
     // ---- game over ----

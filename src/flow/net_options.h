@@ -10,6 +10,7 @@ struct NetOptions {
     std::string address;   // the host to join: a name or an address
     int port = 0;          // the port to listen on or to join
     int input_delay = 0;   // frames (0..3) before the local keys act
+    std::string record_file;  // --record: each match saved here too (absolute), or empty
 };
 
 // "--host", "--host=PORT", "--join=HOST", "--join=HOST:PORT", "--join=[IPV6]:PORT" (an IPv6

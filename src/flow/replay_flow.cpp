@@ -74,7 +74,10 @@ replay::About about_match(const GameOptions& options, const std::string& map_fil
 
 MatchRecording::MatchRecording(const GameOptions& options, const std::string& map_file_name, const TArena& arena,
                                std::uint64_t seed)
-    : recorder_(about_match(options, map_file_name, arena, seed)), record_file_(options.record_file.value_or("")) {
+    : MatchRecording(about_match(options, map_file_name, arena, seed), options.record_file.value_or("")) {}
+
+MatchRecording::MatchRecording(replay::About about, std::string record_file)
+    : recorder_(std::move(about)), record_file_(std::move(record_file)) {
     static const bool watching_exit = std::atexit(keep_match_in_progress) == 0;
     (void)watching_exit;
     g_in_progress = this;

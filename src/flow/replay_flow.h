@@ -23,6 +23,9 @@ public:
     // the computer's random choices in this match (0 when nothing uses one).
     MatchRecording(const GameOptions& options, const std::string& map_file_name, const TArena& arena,
                    std::uint64_t seed);
+    // For a match whose map and keys are known otherwise (a network match: the host's map
+    // bytes, each confirmed frame's input); `record_file` empty without --record.
+    MatchRecording(replay::About about, std::string record_file);
     ~MatchRecording();
     MatchRecording(const MatchRecording&) = delete;
     MatchRecording& operator=(const MatchRecording&) = delete;

@@ -54,13 +54,14 @@ std::uint64_t NetState::Hash() const {
     return match.StateHash() ^ (pending * 0x9e3779b97f4a7c15ull);
 }
 
-bool PlayNetFrame(NetState& state, TankInput green_sample, TankInput red_sample, int clock) {
+bool PlayNetFrame(NetState& state, TankInput green_sample, TankInput red_sample, int clock, FrameInput* used) {
     FrameInput input;
     input.clock = clock;
     // Whether a tank updates this frame is known before any update: a tank is only ever hit
     // in its own update.
     input.green = TakeSample(state.pending_green, green_sample, state.match.green->exploding == 0);
     input.red = TakeSample(state.pending_red, red_sample, state.match.red->exploding == 0);
+    if (used) *used = input;
     return state.match.Update(input);
 }
 

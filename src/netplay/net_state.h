@@ -32,7 +32,9 @@ struct NetState {
 // One frame: each tank's sample joins its waiting presses (drive held takes the sample's
 // value); a tank about to update takes them all and starts afresh, an exploding one keeps
 // them. Then the match's own frame at `clock`. Returns true when the match is over.
-bool PlayNetFrame(NetState& state, TankInput green_sample, TankInput red_sample, int clock);
+// `used`, when given, receives the frame input the match took: what a replay keeps.
+bool PlayNetFrame(NetState& state, TankInput green_sample, TankInput red_sample, int clock,
+                  FrameInput* used = nullptr);
 
 // The hash of a short, fixed match played with fixed key samples on a fixed arena. Two
 // builds that compute any frame differently (another compiler, other floating-point

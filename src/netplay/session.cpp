@@ -56,13 +56,17 @@ void Session::PlayOne() {
     assert(frame_ < local_.size());
     saved_.push_back(state_.Clone());
     const std::uint8_t remote = RemoteFor(frame_);
-    if (used_remote_.size() <= frame_) used_remote_.resize(frame_ + 1);
+    if (used_remote_.size() <= frame_) {
+        used_remote_.resize(frame_ + 1);
+        used_inputs_.resize(frame_ + 1);
+    }
     used_remote_[frame_] = remote;
     const TankInput mine = TankInput::FromBits(local_[frame_]);
     const TankInput theirs = TankInput::FromBits(remote);
     const bool local_green = local_side_ == Side::green;
     const int clock = FrameClock(start_clock_, frame_);
-    const bool over = PlayNetFrame(state_, local_green ? mine : theirs, local_green ? theirs : mine, clock);
+    const bool over = PlayNetFrame(state_, local_green ? mine : theirs, local_green ? theirs : mine, clock,
+                                   &used_inputs_[frame_]);
     NoteSounds(saved_.back(), frame_, clock);
     if (over) over_frame_ = frame_;
     ++frame_;
@@ -125,6 +129,7 @@ void Session::Confirm() {
     const std::uint32_t now = std::min<std::uint32_t>(frame_, static_cast<std::uint32_t>(remote_.size()));
     for (std::uint32_t f = confirmed_ + 1; f <= now; ++f) {
         const NetState& s = f == frame_ ? state_ : saved_[f - saved_base_];
+        if (on_confirmed_) on_confirmed_(used_inputs_[f - 1], s.match);
         const std::uint64_t hash = s.Hash();
         if (keep_hashes_) confirmed_hashes_.push_back(hash);
         if (f % kHashInterval != 0) continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -96,6 +97,12 @@ public:
     void KeepConfirmedHashes(bool keep) { keep_hashes_ = keep; }
     const std::vector<std::uint64_t>& ConfirmedHashes() const { return confirmed_hashes_; }
 
+    // Called for each frame as it is confirmed, in order, with the frame input the match
+    // took and the match as that frame left it: what a replay of the match keeps.
+    void OnConfirmedFrame(std::function<void(const FrameInput&, const TMatch& after)> call) {
+        on_confirmed_ = std::move(call);
+    }
+
     // The known samples of each side, frame by frame from 0, for a record of the match.
     const std::vector<std::uint8_t>& LocalSamples() const { return local_; }
     const std::vector<std::uint8_t>& RemoteSamples() const { return remote_; }
@@ -117,6 +124,8 @@ private:
     std::vector<std::uint8_t> local_;
     std::vector<std::uint8_t> remote_;
     std::vector<std::uint8_t> used_remote_;  // the remote sample each played frame assumed
+    std::vector<FrameInput> used_inputs_;    // the frame input each played frame took
+    std::function<void(const FrameInput&, const TMatch&)> on_confirmed_;
     std::optional<std::uint32_t> over_frame_;  // the played frame that ended the match
     std::uint32_t confirmed_ = 0;
     std::uint32_t remote_ack_ = 0;

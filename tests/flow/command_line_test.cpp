@@ -318,10 +318,19 @@ TEST(CommandLine, NetworkMatchArguments) {
     // Arguments that do not go together: one line saying why, then the usage.
     for (const auto& [arguments, why] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--input-delay=2"}, "--input-delay needs --host or --join"},
-             {{"--host", "--computer"}, "--computer cannot play a network match"}}) {
+             {{"--host", "--computer"}, "--computer cannot play a network match"},
+             {{"--join=h", "--replay=x.brakmoor-replay"}, "a network match cannot be played with --replay"}}) {
         const Answer a = answer(arguments);
         EXPECT_EQ(a.status, platform::exit_status::bad_argument);
         EXPECT_EQ(a.err, "brakmoor: " + why + "\n" + usage());
+    }
+    // --record keeps each network match in the file too, made absolute like any other.
+    {
+        const char* argv[] = {"brakmoor", "--record=/tmp/duel.brakmoor-replay", "--host"};
+        const CommandLine command = read_command_line(3, argv);
+        EXPECT_EQ(command.action, A::play);
+        ASSERT_TRUE(command.options.net);
+        EXPECT_EQ(command.options.net->record_file, "/tmp/duel.brakmoor-replay");
     }
     // The usage tells how, with the default port.
     for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "reachable"}) {

@@ -2,7 +2,7 @@
 // headless backend, its player's hands pressing keys, every confirmed frame's state hash
 // and every message written to stdout.
 //   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--esc-at=FRAME]
-//            [--input-delay=N]
+//            [--record=FILE] [--input-delay=N]
 // Lines: "confirmed MATCH FRAME HASH", "message TEXT", "exit STATUS". The host presses P
 // half a second into each game-over screen, and Esc into the one after its Nth match (the
 // first without --matches); the other side then hears that it left.
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -126,10 +127,13 @@ int RunPeer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string record;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.starts_with("--seed=")) {
             g_seed = static_cast<unsigned>(std::stoul(a.substr(7)));
+        } else if (a.starts_with("--record=")) {
+            record = a.substr(9);
         } else if (a.starts_with("--esc-at=")) {
             g_esc_at = std::stoi(a.substr(9));
         } else if (a.starts_with("--matches=")) {
@@ -140,13 +144,17 @@ int main(int argc, char** argv) {
         }
     }
     if (!g_options) return 2;
+    g_options->record_file = record;
     g_hands.rng.seed(g_seed);
     hl::reset();
+    // Replays are kept where the test says, as the real game keeps them under the data home.
+    if (const char* data = std::getenv("XDG_DATA_HOME")) hl::set_data_home(data);
     hl::set_frame_hook([](int) {
         if (++g_frame == g_esc_at) hl::tap_key(platform::key::escape);
         g_hands.EachFrame();
     });
     const int status = hl::run_program(RunPeer);
+    for (const std::string& w : hl::warnings()) std::fprintf(stderr, "net_peer: %s\n", w.c_str());
     std::printf("exit %d\n", status);
     return status;
 }

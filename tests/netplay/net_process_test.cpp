@@ -5,7 +5,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <functional>
 #include <map>
 #include <random>
@@ -15,6 +20,7 @@
 #include "netplay/net_state.h"
 #include "netplay/packet.h"
 #include "assets/assets.h"
+#include "replay/replay.h"
 #include "platform/headless_control.h"
 #include "platform/net.h"
 #include "support/scratch_dir.h"
@@ -63,6 +69,25 @@ protected:
         ASSERT_TRUE(dir_.ok());
         dir_.write("map1.txt", DuelMap());
         host_port_ = FreeUdpPort();
+        // The games keep their replays and records here, not in the home directory.
+        ::setenv("XDG_DATA_HOME", (dir_.path() + "/data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dir_.path() + "/state").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_STATE_HOME");
+    }
+    // The bytes of every replay the games kept.
+    std::vector<std::string> Replays() const {
+        std::vector<std::string> all;
+        const std::filesystem::path kept = dir_.path() + "/data/brakmoor/replays";
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(kept, ignored)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            all.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
     }
     std::string HostArg() const { return "--host=" + std::to_string(host_port_); }
     std::string JoinArg(int port) const { return "--join=127.0.0.1:" + std::to_string(port); }
@@ -86,6 +111,7 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
     const int relay_port = FreeUdpPort();
     std::vector<std::string> host_args = Peer(HostArg(), 1);
     host_args.push_back("--matches=" + std::to_string(c.matches));
+    host_args.push_back("--record=" + dir_.file("mine.brakmoor-replay"));
     Child host(host_args, dir_.path(), "host");
     Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), std::to_string(c.delay_ms),
                  std::to_string(c.jitter_ms), std::to_string(c.loss_percent), "9", "280"},
@@ -116,6 +142,26 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
     EXPECT_EQ(compared, host_hashes.size());
     // Every match was played, each from its frame 0.
     for (int m = 0; m < c.matches; ++m) EXPECT_TRUE(host_hashes.count({m, 0u})) << "match " << m;
+    // Each side kept each match as a replay of its confirmed frames: the same file on both
+    // sides, and one that plays again as the match it claims.
+    const std::vector<std::string> replays = Replays();
+    ASSERT_EQ(replays.size(), static_cast<std::size_t>(2 * c.matches));
+    for (std::size_t i = 0; i < replays.size(); i += 2) {
+        EXPECT_EQ(replays[i], replays[i + 1]);
+        std::string why;
+        const auto decoded = replay::Decode(
+            std::span(reinterpret_cast<const std::uint8_t*>(replays[i].data()), replays[i].size()), &why);
+        ASSERT_TRUE(decoded) << why;
+        platform::headless::reset();
+        register_embedded_images();
+        EXPECT_TRUE(replay::Verify(*decoded, &why)) << why;
+        EXPECT_EQ(decoded->end, replay::End::by_lives);
+    }
+    // With --record the last match is in the player's own file as well.
+    std::ifstream mine(dir_.file("mine.brakmoor-replay"), std::ios::binary);
+    const std::string recorded{std::istreambuf_iterator<char>(mine), std::istreambuf_iterator<char>()};
+    EXPECT_FALSE(recorded.empty());
+    EXPECT_TRUE(std::find(replays.begin(), replays.end(), recorded) != replays.end());
     // The host left from the game-over screen; the other side was told.
     EXPECT_NE(join.Out().find("message The other player left"), std::string::npos) << join.Out().substr(0, 300);
     std::printf("%s: %zu confirmed frames\n", c.name, host_hashes.size());
