@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/pads.h"
 
 namespace {
 
@@ -153,6 +154,21 @@ TankInput TTank::ReadKeys() const {
     input.turn_right = platform::key_hit_count(key_right) != 0;
     input.forward = platform::key_is_down(key_forward) != 0;
     input.fire = platform::key_hit_count(key_fire) != 0;
+    // The pad of this tank's side joins the keys here, read as the keys are (every press
+    // counted until this read uses it up, held kept for the first update after an
+    // explosion), so the rules cannot tell a pad from a key. Its presses are the pad's
+    // own, not keys made up for it: the keyboard keeps only what was typed.
+    const int slot = is_left ? 0 : 1;
+    const bool pad_left = platform::pad_hit_count(slot, platform::PadButton::left) != 0;
+    const bool pad_right = platform::pad_hit_count(slot, platform::PadButton::right) != 0;
+    const bool pad_drive = platform::pad_is_down(slot, platform::PadButton::a) != 0 ||
+                           platform::pad_is_down(slot, platform::PadButton::right_trigger) != 0;
+    const bool pad_fire_b = platform::pad_hit_count(slot, platform::PadButton::b) != 0;
+    const bool pad_fire_x = platform::pad_hit_count(slot, platform::PadButton::x) != 0;
+    input.turn_left = input.turn_left || pad_left;
+    input.turn_right = input.turn_right || pad_right;
+    input.forward = input.forward || pad_drive;
+    input.fire = input.fire || pad_fire_b || pad_fire_x;
     return input;
 }
 

@@ -60,8 +60,10 @@ public:
     virtual void AssignKeys();
 
     // Reads this tank's four keys from the keyboard, in the order its update always read
-    // them, using up their presses: called only for a tank that is about to update, so a
-    // tank held by its explosion keeps its player's presses for its first update after.
+    // them, and the pad of its side (slot 0 green, 1 red: the D-pad or left stick turns,
+    // A or the right trigger drives, B or X fires), using up their presses: called only
+    // for a tank that is about to update, so a tank held by its explosion keeps its
+    // player's presses for its first update after.
     TankInput ReadKeys() const;
     // What Draw does to the state: the explosion ends at the first draw two seconds or more
     // after the hit. A frame played without drawing calls it where the draw would be.

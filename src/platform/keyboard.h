@@ -28,7 +28,7 @@ int key_hit_count(int code);
 // Non-zero while `code` is held. Takes in pending window events first, without waiting.
 int key_is_down(int code);
 
-// Forgets every pending press and every held key.
+// Forgets every pending press and every held key, and every pending pad press (pads.h).
 void flush_keyboard();
 
 // A key change made by the program itself instead of a person: the computer player's hands.

@@ -109,6 +109,7 @@ void take_pending_events() {
     GLFWwindow* window = x11::display_window();
     if (window == nullptr) return;
     glfwPollEvents();
+    x11::poll_pads();
     // A close request on the display window ends the game as Esc does: through exit(),
     // so the clean-up closes the display and puts the video mode back.
     if (glfwWindowShouldClose(window) == GLFW_TRUE) std::exit(exit_status::ok);
