@@ -118,18 +118,25 @@ TTankRef TTank::Create(int x, int y, const std::string& image_path, const std::s
     return tank;
 }
 
+KeySet KeySet::Defaults() {
+    KeySet keys;
+    keys.green = {platform::key::letter('Z'), platform::key::letter('X'), platform::key::letter('Q'),
+                  platform::key::letter('A')};
+    keys.red = {platform::key::period, platform::key::slash, platform::key::right_bracket,
+                platform::key::apostrophe};
+    return keys;
+}
+
 void TTank::AssignKeys() {
-    if (is_left) {
-        key_left = platform::key::letter('Z');
-        key_right = platform::key::letter('X');
-        key_forward = platform::key::letter('Q');
-        key_fire = platform::key::letter('A');
-    } else {
-        key_left = platform::key::period;
-        key_right = platform::key::slash;
-        key_forward = platform::key::right_bracket;
-        key_fire = platform::key::apostrophe;
-    }
+    const KeySet defaults = KeySet::Defaults();
+    AssignKeys(is_left ? defaults.green : defaults.red);
+}
+
+void TTank::AssignKeys(const TankKeys& keys) {
+    key_left = keys.left;
+    key_right = keys.right;
+    key_forward = keys.forward;
+    key_fire = keys.fire;
 }
 
 const TBlock* TTank::SolidBlockUnder(const TArena& arena) const {

@@ -7,6 +7,7 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "flow/keys_file.h"
 #include "flow/match_sounds.h"
 #include "flow/replay_flow.h"
 #include "flow/screens.h"
@@ -194,6 +195,8 @@ int main_program(const GameOptions& options) {
     // A replay that cannot be watched is refused before the dialog asks how to show it.
     std::optional<replay::Replay> replay;
     if (options.replay_file) replay = open_replay_or_fail(*options.replay_file);
+    const KeysInForce keys = load_keys();
+    if (!keys.error.empty()) report_keys_error(keys.error);
 
     const DialogChoice choice = run_start_dialog();
     if (choice.quit == 1) platform::terminate_program();
@@ -226,7 +229,7 @@ int main_program(const GameOptions& options) {
             platform::fail(map_error, platform::exit_status::map_unreadable);
         }
         require_image(arena->block_image, kBlockImagePath);
-        TMatch match = TMatch::Create(arena, explosion);
+        TMatch match = TMatch::Create(arena, explosion, keys.keys);
         require_tank_images(*match.green, kGreenTankImages);
         require_tank_images(*match.red, kRedTankImages);
         refuse_covered_start(map_file_name, *arena, *match.green, "green");
