@@ -19,8 +19,10 @@ constexpr int kPadButtonCount = 9;
 
 // Presses of `button` on the pad in `slot` since that button of that slot was last queried
 // or the pads flushed, then resets that count to 0: the meaning key_hit_count has. A press
-// is a change from up to down. 0 for a slot without a pad, and before the display opens.
-// Takes in pending window and device events first, without waiting.
+// is a change from up to down between two readings of the pad. 0 for a slot without a pad,
+// and before the display opens. Takes in pending window and device events first, without
+// waiting; a pad is read then, on the real backend at most once a millisecond (a frame's
+// queries share one reading), on the headless one at every query.
 int pad_hit_count(int slot, PadButton button);
 
 // Non-zero while `button` is held on the pad in `slot`. Takes in pending events first.

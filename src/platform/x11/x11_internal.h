@@ -75,7 +75,8 @@ void watch_keyboard(GLFWwindow* window);
 void start_pads();
 // Stops reading them; every slot lets go. Called before GLFW ends.
 void stop_pads();
-// Reads each slot's pad once. Called with every taking-in of window events.
+// Reads each slot's pad, unless it did less than a millisecond ago. Called with every
+// taking-in of window events.
 void poll_pads();
 
 // ---- renderer (x11_renderer.cpp) ----

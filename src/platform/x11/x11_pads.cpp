@@ -2,6 +2,7 @@
 // connections heard through GLFW's joystick callback, each slot's pad read once per poll.
 #include <GLFW/glfw3.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/common/backend.h"
@@ -14,6 +15,14 @@ namespace x11 {
 namespace {
 
 bool g_watching = false;
+std::int64_t g_last_read_ns = 0;
+
+// Every key and pad query takes in pending events, some twenty-five times in a frame, all
+// within well under a millisecond. Reading the pads each time cost about 10 us a query
+// (two reads of each device and GLFW's mapping), 250 us a frame with two pads (measured
+// under Xvfb on a loaded two-core machine, debug build); once a millisecond reads them
+// once a frame, and a push shorter than that is shorter than any thumb makes.
+constexpr std::int64_t kReadIntervalNs = 1'000'000;
 
 // GLFW's layout and ours must be one: the reading is copied index by index.
 static_assert(GLFW_GAMEPAD_BUTTON_A == PadReading::a && GLFW_GAMEPAD_BUTTON_B == PadReading::b &&
@@ -85,6 +94,9 @@ void stop_pads() {
 
 void poll_pads() {
     if (!g_watching) return;
+    const std::int64_t now = elapsed_ns();
+    if (now - g_last_read_ns < kReadIntervalNs) return;
+    g_last_read_ns = now;
     for (int slot = 0; slot < kPadSlots; ++slot) {
         const int jid = backend::pad_device_in_slot(slot);
         if (jid < 0) continue;
