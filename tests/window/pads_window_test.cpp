@@ -137,8 +137,9 @@ TEST_F(PadsWindowTest, TwoPadsEachDriveTheirOwnTank) {
     const TankView r = WaitForTank(false, [](const TankView& v) { return v.x >= 720; });
     EXPECT_EQ(r.y, 300);
     ASSERT_TRUE(second.axis(ABS_RZ, 0));
-    const TankView r_stopped = WaitForTank(false, [](const TankView&) { return true; });
-    pause_ms(300);
+    pause_ms(300);  // the frames already on their way
+    const TankView r_stopped = Tanks().second;
+    pause_ms(400);
     EXPECT_EQ(Tanks().second.x, r_stopped.x) << "red kept driving after the trigger was let go";
 }
 
@@ -154,7 +155,8 @@ TEST_F(PadsWindowTest, PadsPluggedAndPulledDuringAMatch) {
     ASSERT_TRUE(pad->press(BTN_A));
     WaitForTank(true, [](const TankView& v) { return v.y <= 270; });
     pad->pull();  // A still held
-    const TankView pulled = WaitForTank(true, [](const TankView&) { return true; });
+    pause_ms(300);  // the frames already on their way
+    const TankView pulled = Tanks().first;
     pause_ms(400);
     const TankView later = Tanks().first;
     EXPECT_TRUE(Same(pulled, later)) << "green drove on after its pad was pulled: y " << pulled.y << " then "
