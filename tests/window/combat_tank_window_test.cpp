@@ -47,12 +47,7 @@ protected:
 
     // Waits for a screen on which `seen` holds for the tank; its view then.
     TankView WaitForTank(bool green, const std::function<bool(const TankView&)>& seen) {
-        TankView view;
-        game->wait_for_screen([&](const xtest::RgbImage& s) {
-            view = FindTank(s, green);
-            return view.wrong < 40 && seen(view);
-        });
-        return view;
+        return flowgame::WaitForTank(*game, green, seen);
     }
 
     void TearDown() override {

@@ -34,12 +34,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> Env() const { return {{"XDG_CONFIG_HOME", config.path()}}; }
 
     TankView WaitForGreen(const std::function<bool(const TankView&)>& seen) {
-        TankView view;
-        game->wait_for_screen([&](const xtest::RgbImage& s) {
-            view = FindTank(s, true);
-            return view.wrong < 40 && seen(view);
-        });
-        return view;
+        return WaitForTank(*game, true, seen);
     }
 
     xtest::XServer x;

@@ -53,6 +53,13 @@ protected:
         ASSERT_TRUE(game->start_windowed());
     }
 
+    // Starts the game and a match on arena 1 (by its key), both tanks at their start places.
+    void StartMatch() {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(x.tap_key("1"));
+        ASSERT_NO_FATAL_FAILURE(WaitForStart());
+    }
+
     // Waits until both tanks stand at their start places, pointing up.
     void WaitForStart(Pixel ground = kBlack) {
         const auto shot = game->wait_for_screen([&](const xtest::RgbImage& s) {
@@ -63,12 +70,7 @@ protected:
     }
 
     TankView WaitForTank(bool green, const std::function<bool(const TankView&)>& seen) {
-        TankView view;
-        game->wait_for_screen([&](const xtest::RgbImage& s) {
-            view = FindTank(s, green);
-            return view.wrong < 40 && seen(view);
-        });
-        return view;
+        return flowgame::WaitForTank(*game, green, seen);
     }
 
     // One screenshot's view of both tanks.
@@ -146,9 +148,7 @@ TEST_F(PadsWindowTest, TwoPadsEachDriveTheirOwnTank) {
 // A pad plugged in during a match takes its tank at once; pulled out while it drives, the
 // tank stops, and the next pad plugged in takes the free tank.
 TEST_F(PadsWindowTest, PadsPluggedAndPulledDuringAMatch) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(x.tap_key("1"));
-    ASSERT_NO_FATAL_FAILURE(WaitForStart());
+    ASSERT_NO_FATAL_FAILURE(StartMatch());
 
     auto pad = std::make_unique<FakePad>(input, 3);
     ASSERT_TRUE(pad->plug());
@@ -177,9 +177,7 @@ TEST_F(PadsWindowTest, PadsPluggedAndPulledDuringAMatch) {
 // never declared (the input core drops those), and a joystick GLFW has no mapping for,
 // which takes no tank. The pad is still read afterwards.
 TEST_F(PadsWindowTest, NonsenseFromAPadChangesNothing) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(x.tap_key("1"));
-    ASSERT_NO_FATAL_FAILURE(WaitForStart());
+    ASSERT_NO_FATAL_FAILURE(StartMatch());
 
     FakePad stick(input, 0,
                   "name Unknown Flight Stick\nid 3 1234 5678 0100\nkey 288 289 290\n"
@@ -237,9 +235,7 @@ TEST_F(PadsWindowTest, ThePlayersMappingFileMapsAnUnknownPad) {
                  "03000000341200007856000000010000,Home-made pad,a:b0,b:b1,x:b2,y:b3,back:b4,"
                  "start:b5,dpleft:h0.8,dpright:h0.2,leftx:a0,lefty:a1,righttrigger:a2,platform:Linux,\n"
                  "03000000341200007856000000010000,Broken,a:h0.3\n");
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(x.tap_key("1"));
-    ASSERT_NO_FATAL_FAILURE(WaitForStart());
+    ASSERT_NO_FATAL_FAILURE(StartMatch());
     FakePad pad(input, 0,
                 "name Home-made pad\nid 3 1234 5678 0100\nkey 304 305 306 307 308 309\n"
                 "abs 0 -128 127 0 0\nabs 1 -128 127 0 0\nabs 2 0 255 0 0\nabs 16 -1 1 0 0\nabs 17 -1 1 0 0\n");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -96,6 +97,17 @@ inline TankView FindTank(const xtest::RgbImage& shot, bool green, Pixel ground =
         }
     }
     return best;
+}
+
+// Waits for a screenshot of `game` on which the tank is found and `seen` holds for it; its
+// view then (the last one seen, when none held in time).
+inline TankView WaitForTank(Game& game, bool green, const std::function<bool(const TankView&)>& seen) {
+    TankView view;
+    game.wait_for_screen([&](const xtest::RgbImage& s) {
+        view = FindTank(s, green);
+        return view.wrong < 40 && seen(view);
+    });
+    return view;
 }
 
 }  // namespace flowgame
