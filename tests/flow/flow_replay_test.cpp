@@ -159,6 +159,21 @@ TEST_F(ReplayFlow, AnAbandonedMatchIsWatchedToItsLastFrameAndEndsTheProgram) {
               std::vector<std::size_t>(played.pictures.begin() + kFirstMatchFrame, played.pictures.end()));
 }
 
+// Back on a pad leaves a watched replay as Esc does, in the frame that reads it.
+TEST_F(ReplayFlow, BackOnAPadLeavesAWatchedReplay) {
+    Play({}, GreenWins());
+    ASSERT_EQ(Replays().size(), 1u);
+    headless::reset();
+    GameOptions watch;
+    watch.replay_file = replays_dir() + "/" + Replays()[0];
+    Timeline t;
+    t.at(0, [] { headless::plug_pad(1); });
+    t.at(30, [] { headless::set_pad_button(1, platform::PadReading::back, true); });
+    const Shown watched = Play(watch, t);
+    EXPECT_EQ(watched.game_over, -1);
+    EXPECT_EQ(watched.pictures.size(), 31u);
+}
+
 // Space pauses and resumes; while Right is held each frame shown plays four.
 TEST_F(ReplayFlow, SpacePausesAndTheRightArrowHeldPlaysFourTimesAsFast) {
     const Shown played = Play({}, GreenWins());
