@@ -25,6 +25,8 @@ BRAKMOOR_TEST_PACKAGES=(
   # the X test harness presses keys through XTest
   libxtst-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils imagemagick
+  # setxkbmap: the key tests put a French layout on the virtual X server
+  x11-xkb-utils
   # scripts/soak reports time and peak memory with GNU time
   time
 )

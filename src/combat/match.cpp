@@ -51,13 +51,16 @@ TTankRef CopyTank(const TTankRef& tank) {
 
 }  // namespace
 
-TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosion) {
+TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosion,
+                      const KeySet& keys) {
     TMatch match;
     match.arena = arena;
     match.explosion = explosion;
     match.green = TTank::Create(100, 300, kGreenTankImages.image, kGreenTankImages.icon,
                                 kGreenTankImages.bullet, 1);
     match.red = TTank::Create(700, 300, kRedTankImages.image, kRedTankImages.icon, kRedTankImages.bullet, 0);
+    match.green->AssignKeys(keys.green);
+    match.red->AssignKeys(keys.red);
     return match;
 }
 

@@ -26,8 +26,10 @@ struct TMatch {
     TTankRef red;    // the right player, starting at (700, 300)
     platform::ImageRef explosion;
 
-    // Both tanks at their starts with their images, on `arena`, showing `explosion` when hit.
-    static TMatch Create(const TArenaRef& arena, const platform::ImageRef& explosion);
+    // Both tanks at their starts with their images, on `arena`, showing `explosion` when hit,
+    // played with `keys`.
+    static TMatch Create(const TArenaRef& arena, const platform::ImageRef& explosion,
+                         const KeySet& keys = KeySet::Defaults());
 
     // The frame input of live play: the keys of each tank that is about to update, read
     // from the keyboard in the order the tanks read them (green first), and `clock`. A tank

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/pads.h"
 
 namespace {
 
@@ -108,18 +109,25 @@ TTankRef TTank::Create(int x, int y, const std::string& image_path, const std::s
     return tank;
 }
 
+KeySet KeySet::Defaults() {
+    KeySet keys;
+    keys.green = {platform::key::letter('Z'), platform::key::letter('X'), platform::key::letter('Q'),
+                  platform::key::letter('A')};
+    keys.red = {platform::key::period, platform::key::slash, platform::key::right_bracket,
+                platform::key::apostrophe};
+    return keys;
+}
+
 void TTank::AssignKeys() {
-    if (is_left) {
-        key_left = platform::key::letter('Z');
-        key_right = platform::key::letter('X');
-        key_forward = platform::key::letter('Q');
-        key_fire = platform::key::letter('A');
-    } else {
-        key_left = platform::key::period;
-        key_right = platform::key::slash;
-        key_forward = platform::key::right_bracket;
-        key_fire = platform::key::apostrophe;
-    }
+    const KeySet defaults = KeySet::Defaults();
+    AssignKeys(is_left ? defaults.green : defaults.red);
+}
+
+void TTank::AssignKeys(const TankKeys& keys) {
+    key_left = keys.left;
+    key_right = keys.right;
+    key_forward = keys.forward;
+    key_fire = keys.fire;
 }
 
 const TBlock* TTank::SolidBlockUnder(const TArena& arena) const {
@@ -143,6 +151,21 @@ TankInput TTank::ReadKeys() const {
     input.turn_right = platform::key_hit_count(key_right) != 0;
     input.forward = platform::key_is_down(key_forward) != 0;
     input.fire = platform::key_hit_count(key_fire) != 0;
+    // The pad of this tank's side joins the keys here, read as the keys are (every press
+    // counted until this read uses it up, held kept for the first update after an
+    // explosion), so the rules cannot tell a pad from a key. Its presses are the pad's
+    // own, not keys made up for it: the keyboard keeps only what was typed.
+    const int slot = is_left ? 0 : 1;
+    const bool pad_left = platform::pad_hit_count(slot, platform::PadButton::left) != 0;
+    const bool pad_right = platform::pad_hit_count(slot, platform::PadButton::right) != 0;
+    const bool pad_drive = platform::pad_is_down(slot, platform::PadButton::a) != 0 ||
+                           platform::pad_is_down(slot, platform::PadButton::right_trigger) != 0;
+    const bool pad_fire_b = platform::pad_hit_count(slot, platform::PadButton::b) != 0;
+    const bool pad_fire_x = platform::pad_hit_count(slot, platform::PadButton::x) != 0;
+    input.turn_left = input.turn_left || pad_left;
+    input.turn_right = input.turn_right || pad_right;
+    input.forward = input.forward || pad_drive;
+    input.fire = input.fire || pad_fire_b || pad_fire_x;
     return input;
 }
 

@@ -15,6 +15,24 @@ struct DriveStep {
     int dy;
 };
 
+// One player's four keys, by the game's key codes.
+struct TankKeys {
+    int left = 0;     // turns 45 degrees anticlockwise, once per update with a press
+    int right = 0;    // turns 45 degrees clockwise
+    int forward = 0;  // drives while held
+    int fire = 0;     // fires on a press
+    bool operator==(const TankKeys&) const = default;
+};
+
+// Both players' keys.
+struct KeySet {
+    TankKeys green;
+    TankKeys red;
+    bool operator==(const KeySet&) const = default;
+    // The keys the game has always had: Z X Q A for green, . / ] ' for red.
+    static KeySet Defaults();
+};
+
 class TTank;
 using TTankRef = std::shared_ptr<TTank>;
 
@@ -56,12 +74,16 @@ public:
     // The same, with the keys read from the keyboard and the millisecond clock.
     void Update(TArena& arena, TTank& enemy);
     void Draw(const platform::ImageRef& explosion_image);
-    // The four keys of the tank's player.
+    // The four keys of the tank's player: the default ones of its side.
     virtual void AssignKeys();
+    // The four keys of the tank's player, as the player chose them.
+    void AssignKeys(const TankKeys& keys);
 
     // Reads this tank's four keys from the keyboard, in the order its update always read
-    // them, using up their presses: called only for a tank that is about to update, so a
-    // tank held by its explosion keeps its player's presses for its first update after.
+    // them, and the pad of its side (slot 0 green, 1 red: the D-pad or left stick turns,
+    // A or the right trigger drives, B or X fires), using up their presses: called only
+    // for a tank that is about to update, so a tank held by its explosion keeps its
+    // player's presses for its first update after.
     TankInput ReadKeys() const;
     // What Draw does to the state: the explosion ends at the first draw two seconds or more
     // after the hit. A frame played without drawing calls it where the draw would be.

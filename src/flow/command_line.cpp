@@ -6,6 +6,7 @@
 #include <system_error>
 #include <string_view>
 
+#include "flow/keys_report.h"
 #include "platform/process.h"
 
 namespace {
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "  --input-delay=N     in a network match, let your keys act N frames (0-3,\n"
     "                      default 0) late, for fewer corrections on slow links\n"
     "  --help              show this help and exit\n"
+    "  --keys              show the keys in force for both tanks and where they\n"
+    "                      came from, then exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "Without options the game starts with its start-up dialog.\n";
@@ -54,6 +57,8 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         const std::string_view argument = argv[i];
         if (argument == "--help") {
             command.action = CommandLine::Action::help;
+        } else if (argument == "--keys") {
+            command.action = CommandLine::Action::keys;
         } else if (argument == "--version") {
             command.action = CommandLine::Action::version;
         } else if (argument == kComputer) {
@@ -110,6 +115,8 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
     case CommandLine::Action::version:
         out << "brakmoor " << BRAKMOOR_VERSION << '\n';
         return platform::exit_status::ok;
+    case CommandLine::Action::keys:
+        return print_keys(load_keys(), out);
     case CommandLine::Action::refuse:
         if (!command.why.empty()) {
             err << "brakmoor: " << command.why << '\n';

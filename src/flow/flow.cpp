@@ -7,10 +7,12 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "flow/keys_file.h"
 #include "flow/match_sounds.h"
 #include "flow/replay_flow.h"
 #include "flow/screens.h"
 #include "flow/net_game.h"
+#include "flow/screen_pads.h"
 #include "platform/display.h"
 #include "platform/gui.h"
 #include "platform/image.h"
@@ -145,10 +147,11 @@ int choose_arena() {
     int arena_number = 0;
     while (arena_number == 0) {
         platform::draw_text("Choose map (1-3)", 0.0f, 0.0f);
-        if (platform::key_hit_count(platform::key::digit(1)) != 0) arena_number = 1;
-        if (platform::key_hit_count(platform::key::digit(2)) != 0) arena_number = 2;
-        if (platform::key_hit_count(platform::key::digit(3)) != 0) arena_number = 3;
-        if (platform::key_hit_count(platform::key::escape) != 0) platform::terminate_program();
+        draw_pad_arena_hint();
+        if (screen_pressed(platform::key::digit(1), platform::PadButton::x)) arena_number = 1;
+        if (screen_pressed(platform::key::digit(2), platform::PadButton::y)) arena_number = 2;
+        if (screen_pressed(platform::key::digit(3), platform::PadButton::b)) arena_number = 3;
+        if (screen_pressed(platform::key::escape, platform::PadButton::back)) platform::terminate_program();
         mute_on_m();
         platform::present_frame(kPresentSync);
         platform::clear_frame();
@@ -163,7 +166,7 @@ int choose_arena() {
 // Its sting sounds with the first frame it shows.
 bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds) {
     for (bool first_frame = true;; first_frame = false) {
-        if (platform::key_hit_count(platform::key::escape) != 0) return false;
+        if (screen_pressed(platform::key::escape, platform::PadButton::back)) return false;
         mute_on_m();
         if (first_frame) platform::play_sound(sounds.game_over, platform::kDisplayWidth / 2);
         // Drawn in whatever colour is in force: white, restored below every frame.
@@ -180,7 +183,7 @@ bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& so
         platform::draw_text("Press 'P' to play again", 0.0f, 30.0f);
         platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
         platform::present_frame(kPresentSync);
-        if (platform::key_hit_count(platform::key::letter('P')) != 0) return true;
+        if (screen_pressed(platform::key::letter('P'), platform::PadButton::start)) return true;
     }
 }
 
@@ -192,6 +195,8 @@ int main_program(const GameOptions& options) {
     // A replay that cannot be watched is refused before the dialog asks how to show it.
     std::optional<replay::Replay> replay;
     if (options.replay_file) replay = open_replay_or_fail(*options.replay_file);
+    const KeysInForce keys = load_keys();
+    if (!keys.error.empty()) report_keys_error(keys.error);
 
     const DialogChoice choice = run_start_dialog();
     if (choice.quit == 1) platform::terminate_program();
@@ -224,7 +229,7 @@ int main_program(const GameOptions& options) {
             platform::fail(map_error, platform::exit_status::map_unreadable);
         }
         require_image(arena->block_image, kBlockImagePath);
-        TMatch match = TMatch::Create(arena, explosion);
+        TMatch match = TMatch::Create(arena, explosion, keys.keys);
         require_tank_images(*match.green, kGreenTankImages);
         require_tank_images(*match.red, kRedTankImages);
         refuse_covered_start(map_file_name, *arena, *match.green, "green");
@@ -239,7 +244,7 @@ int main_program(const GameOptions& options) {
 
         while (quit == 0) {
             // Esc lets this frame finish, so the last picture the players see is complete.
-            if (platform::key_hit_count(platform::key::escape) != 0) quit = 1;
+            if (screen_pressed(platform::key::escape, platform::PadButton::back)) quit = 1;
             mute_on_m();
             const MatchSoundView before = look_before_updates(*match.green, *match.red);
             FrameInput input = match.ReadKeyboard(platform::millisecond_clock());

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/screen_pads.h"
 #include "flow/screens.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -127,7 +128,7 @@ int watch_replay(const replay::Replay& replay, const platform::ImageRef& explosi
         bool over = false;
         int now = replay.first_clock;  // the clock reading of the frame last played
         while (!playback.finished()) {
-            if (platform::key_hit_count(platform::key::escape) != 0) return platform::exit_status::ok;
+            if (screen_pressed(platform::key::escape, platform::PadButton::back)) return platform::exit_status::ok;
             mute_on_m();
             if (platform::key_hit_count(platform::key::space) != 0) paused = !paused;
             const int steps = paused ? 0 : platform::key_is_down(platform::key::right) != 0 ? kFastFrames : 1;

@@ -43,4 +43,19 @@ bool stream_at_end(const StreamRef& stream);
 // returned; CR bytes are dropped wherever they stand. Empty when nothing was collected.
 std::string read_text_line(const StreamRef& stream);
 
+// Where the player's own file `name` for this game lies: $XDG_CONFIG_HOME/brakmoor/name,
+// or ~/.config/brakmoor/name when XDG_CONFIG_HOME is unset, empty or relative (the XDG
+// rule); empty when HOME is not set either. The file may or may not exist.
+std::string config_file_path(const std::string& name);
+
+// What read_small_file found.
+enum class SmallFile { read, missing, failed };
+
+// Reads the whole file at `path` into `bytes`: SmallFile::read. SmallFile::missing when
+// nothing is there (the player never made it); SmallFile::failed, with the reason in `why`,
+// when it cannot be opened, is not a regular file or holds more than `max_bytes` (refused
+// unread). Never follows "incbin::" paths.
+SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes,
+                          std::string& why);
+
 }  // namespace platform

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/pad_reading.h"
+
 namespace platform::headless {
 
-// Back to a fresh process: clock at 0, display closed, keyboard unwatched, draw state
-// default, framebuffer black, no dialog script, no frame hook, nothing noted or warned, no
-// data home, no sound played and sound unmuted. Embedded files
+// Back to a fresh process: clock at 0, display closed, keyboard unwatched, no pads, draw
+// state default, framebuffer black, no dialog script, no frame hook, nothing noted or warned,
+// no data home, no sound played and sound unmuted. Embedded files
 // stay registered (the registry only grows).
 void reset();
 
@@ -28,6 +30,15 @@ void advance_clock(int ms);
 void press_key(int code);    // up to down (or an auto-repeat when already down)
 void release_key(int code);
 void tap_key(int code);      // press then release
+
+// Gamepads, by a number of the test's choosing (the backend's device number). A plugged
+// pad rests (no button, sticks centred, triggers let go) until set; the game reads its
+// state as it is when a query takes in pending events, as the real backend does.
+void plug_pad(int pad);   // connected: takes a free slot, else waits for one
+void pull_pad(int pad);   // disconnected: its slot lets go and passes to a waiting pad
+void set_pad(int pad, const PadReading& reading);
+void set_pad_button(int pad, PadReading::Button button, bool down);
+void set_pad_axis(int pad, PadReading::Axis axis, float value);
 
 // What the start-up dialog does when the program waits on it.
 struct DialogEvent {

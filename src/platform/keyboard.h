@@ -1,6 +1,10 @@
 // Keyboard polling by the game's key codes (0..255), counted from the opening of the display.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace platform {
 
 // The game's key codes. The key is the one that produces the character in a US layout.
@@ -28,7 +32,21 @@ int key_hit_count(int code);
 // Non-zero while `code` is held. Takes in pending window events first, without waiting.
 int key_is_down(int code);
 
-// Forgets every pending press and every held key.
+// Forgets every pending press and every held key, and every pending pad press (pads.h).
 void flush_keyboard();
+
+// The name of the key at `code`'s place, as GLFW names key positions after a US layout:
+// "Z", "7", "PERIOD", "RIGHT_BRACKET", "KP_1", "F5", "LEFT_SHIFT", "SPACE", ... Empty for a
+// code no key gives. A name means the same place on every keyboard, whatever it prints.
+std::string key_position_name(int code);
+// The code of the key whose position name is `name` (ASCII case ignored), or -1.
+int key_code_named(std::string_view name);
+
+// What the player's own keyboard layout prints on the key at each of `codes`' places, as the
+// X server's layout says (GLFW's glfwGetKeyName): "w" on the US "Z" key of a French AZERTY
+// layout. An empty label where the layout gives none (keys that print nothing, such as
+// SPACE or the arrows). Needs an X display, but opens no window: false, with the reason in
+// `why`, when none can be reached.
+bool key_labels(const std::vector<int>& codes, std::vector<std::string>& labels, std::string& why);
 
 }  // namespace platform

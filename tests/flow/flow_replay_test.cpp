@@ -184,6 +184,21 @@ TEST_F(ReplayFlow, POnTheGameOverScreenWatchesTheMatchAgain) {
         << "the second time differs from the first";
 }
 
+// Back on a pad leaves a watched replay as Esc does, in the frame that reads it.
+TEST_F(ReplayFlow, BackOnAPadLeavesAWatchedReplay) {
+    Play({}, GreenWins());
+    ASSERT_EQ(Replays().size(), 1u);
+    headless::reset();
+    GameOptions watch;
+    watch.replay_file = replays_dir() + "/" + Replays()[0];
+    Timeline t;
+    t.at(0, [] { headless::plug_pad(1); });
+    t.at(30, [] { headless::set_pad_button(1, platform::PadReading::back, true); });
+    const Shown watched = Play(watch, t);
+    EXPECT_EQ(watched.game_over, -1);
+    EXPECT_EQ(watched.pictures.size(), 31u);
+}
+
 // Space pauses and resumes; while Right is held each frame shown plays four.
 TEST_F(ReplayFlow, SpacePausesAndTheRightArrowHeldPlaysFourTimesAsFast) {
     const Shown played = Play({}, GreenWins());
@@ -222,7 +237,7 @@ TEST_F(ReplayFlow, PlayingAgainstTheComputerIsRecordedToTheChosenFileToo) {
     const replay::Replay mine = Read(*options.record_file);
     EXPECT_TRUE(mine.about.computer);
     EXPECT_EQ(mine.about.computer_level, 2);
-    EXPECT_EQ(mine.about.seed, 0u);
+    EXPECT_NE(mine.about.seed, 0u) << "the computer's seed for the match is kept";
     EXPECT_EQ(mine.frames, played.pictures.size() - kFirstMatchFrame);
     std::vector<std::uint8_t> automatic, chosen;
     ASSERT_TRUE(platform::read_file(replays_dir() + "/" + Replays()[0], 1 << 20, automatic));

@@ -3,6 +3,7 @@
 
 #include "platform/common/backend.h"
 #include "platform/keyboard.h"
+#include "platform/pads.h"
 
 namespace platform {
 namespace {
@@ -29,9 +30,13 @@ namespace backend {
 void start_watching_keyboard() {
     keys() = KeyboardState{};
     keys().watching = true;
+    watch_pads(true);
 }
 
-void stop_watching_keyboard() { keys() = KeyboardState{}; }
+void stop_watching_keyboard() {
+    keys() = KeyboardState{};
+    watch_pads(false);
+}
 
 void note_key_down(int code) {
     KeyboardState& k = keys();
@@ -68,6 +73,7 @@ void flush_keyboard() {
     KeyboardState& k = keys();
     k.hits.fill(0);
     k.down.fill(false);
+    flush_pads();
 }
 
 }  // namespace platform

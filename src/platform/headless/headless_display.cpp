@@ -67,11 +67,6 @@ headless::Rgb pixel_of(const std::vector<std::uint8_t>& buffer, int x, int y) {
 
 }  // namespace
 
-namespace backend {
-// The test presses keys directly; there is no window system to poll.
-void take_pending_events() {}
-}  // namespace backend
-
 int millisecond_clock() { return display().clock_ms; }
 
 int open_display(int width, int height, int depth, int hz, int flags) {

@@ -17,6 +17,7 @@ void reset_display();
 void reset_gui();
 void reset_sound();
 void reset_storage();
+void reset_pads();
 void note(const std::string& text);
 
 }  // namespace platform::headless::detail

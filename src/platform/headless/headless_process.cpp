@@ -27,6 +27,7 @@ void reset() {
     detail::reset_gui();
     detail::reset_sound();
     detail::reset_storage();
+    detail::reset_pads();
     g_fatal_message.clear();
 }
 

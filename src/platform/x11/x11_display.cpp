@@ -225,6 +225,7 @@ void close_display() {
     DisplayState& d = display();
     if (d.window != nullptr) {
         backend::stop_watching_keyboard();
+        stop_pads();
         stop_renderer();
         // Destroying a full-screen window gives the monitor its previous mode back and
         // ends the grabs.
@@ -290,6 +291,7 @@ int open_display(int /*width*/, int /*height*/, int depth, int hz, int /*flags*/
     // Whatever the window system queued before now (keys typed into the start-up dialog)
     // is taken in before counting starts, so it is not counted.
     glfwPollEvents();
+    start_pads();
     backend::start_watching_keyboard();
     d.schedule.start(now_ms(), hz);
     return 1;

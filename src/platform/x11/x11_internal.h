@@ -68,6 +68,17 @@ int game_key_code(int glfw_key);
 // Routes the window's key and focus events into the keyboard state.
 void watch_keyboard(GLFWwindow* window);
 
+// ---- pads (x11_pads.cpp) ----
+
+// Starts reading gamepads: the player's mapping file, then the pads GLFW finds. Called when
+// the display opens, after GLFW has started.
+void start_pads();
+// Stops reading them; every slot lets go. Called before GLFW ends.
+void stop_pads();
+// Reads each slot's pad, unless it did less than a millisecond ago. Called with every
+// taking-in of window events.
+void poll_pads();
+
 // ---- renderer (x11_renderer.cpp) ----
 
 // Sets up the 800x600 offscreen surface in the current context. Returns false, with a

@@ -101,10 +101,47 @@ void take_pending_events() {
     GLFWwindow* window = x11::display_window();
     if (window == nullptr) return;
     glfwPollEvents();
+    x11::poll_pads();
     // A close request on the display window ends the game as Esc does: through exit(),
     // so the clean-up closes the display and puts the video mode back.
     if (glfwWindowShouldClose(window) == GLFW_TRUE) std::exit(exit_status::ok);
 }
 
 }  // namespace backend
+}  // namespace platform
+
+namespace platform {
+namespace {
+std::string g_label_error;
+void note_label_error(int, const char* description) { g_label_error = description != nullptr ? description : ""; }
+}  // namespace
+
+bool key_labels(const std::vector<int>& codes, std::vector<std::string>& labels, std::string& why) {
+    labels.clear();
+    // With the display open GLFW is running; otherwise it is started for the question only.
+    const bool started_here = x11::display_window() == nullptr;
+    if (started_here) {
+        g_label_error.clear();
+        const GLFWerrorfun previous = glfwSetErrorCallback(note_label_error);
+        const bool ok = glfwInit() == GLFW_TRUE;
+        glfwSetErrorCallback(previous);
+        if (!ok) {
+            why = g_label_error.empty() ? std::string("no X display") : g_label_error;
+            return false;
+        }
+    }
+    for (const int code : codes) {
+        std::string label;
+        for (int glfw_key = GLFW_KEY_SPACE; glfw_key <= GLFW_KEY_LAST; ++glfw_key) {
+            if (x11::game_key_code(glfw_key) != code) continue;
+            const char* name = glfwGetKeyName(glfw_key, 0);
+            if (name != nullptr) label = name;
+            break;
+        }
+        labels.push_back(label);
+    }
+    if (started_here) glfwTerminate();
+    return true;
+}
+
 }  // namespace platform

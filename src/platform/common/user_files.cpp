@@ -1,0 +1,68 @@
+// The player's own files of this game: where they lie and reading them whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform {
+
+std::string config_file_path(const std::string& name) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/brakmoor/" + name;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return {};
+    return std::string(home) + "/.config/brakmoor/" + name;
+}
+
+SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes,
+                          std::string& why) {
+    bytes.clear();
+    // O_NONBLOCK: a FIFO put where the file should be must not hang the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return SmallFile::missing;
+        why = std::strerror(errno);
+        return SmallFile::failed;
+    }
+    struct stat st {};
+    SmallFile result = SmallFile::read;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        result = SmallFile::failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
+        result = SmallFile::failed;
+    } else if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+        why = "it is larger than " + std::to_string(max_bytes) + " bytes";
+        result = SmallFile::failed;
+    } else {
+        char chunk[16 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                why = std::strerror(errno);
+                result = SmallFile::failed;
+                break;
+            }
+            if (got == 0) break;
+            // A file that grew while it was read is still held to the limit.
+            if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) {
+                why = "it is larger than " + std::to_string(max_bytes) + " bytes";
+                result = SmallFile::failed;
+                break;
+            }
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    if (result != SmallFile::read) bytes.clear();
+    return result;
+}
+
+}  // namespace platform
