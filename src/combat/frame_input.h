@@ -13,6 +13,11 @@ struct TankInput {
     bool fire = false;
 
     bool operator==(const TankInput&) const = default;
+    // Both at once: a key pressed or held on either.
+    TankInput operator|(const TankInput& other) const {
+        return TankInput{turn_left || other.turn_left, turn_right || other.turn_right, forward || other.forward,
+                         fire || other.fire};
+    }
 
     // The four keys in four bits (turn left 1, turn right 2, forward 4, fire 8), for a
     // recording or a packet; FromBits ignores any other bit.

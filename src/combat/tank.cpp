@@ -142,31 +142,35 @@ DriveStep TTank::StepFor(float heading_angle) const {
     return DriveStep{unit.x * speed, unit.y * speed};
 }
 
-TankInput TTank::ReadKeys() const {
+TankInput ReadKeySet(const TankKeys& keys) {
     // All four keys are read for every update, in this order, so a press is used up even
     // when it does nothing: several turn presses between two updates make one step, and a
     // fire press while standing still or with a bullet in flight is lost.
     TankInput input;
-    input.turn_left = platform::key_hit_count(key_left) != 0;
-    input.turn_right = platform::key_hit_count(key_right) != 0;
-    input.forward = platform::key_is_down(key_forward) != 0;
-    input.fire = platform::key_hit_count(key_fire) != 0;
+    input.turn_left = platform::key_hit_count(keys.left) != 0;
+    input.turn_right = platform::key_hit_count(keys.right) != 0;
+    input.forward = platform::key_is_down(keys.forward) != 0;
+    input.fire = platform::key_hit_count(keys.fire) != 0;
+    return input;
+}
+
+TankInput ReadPad(int slot) {
+    TankInput input;
+    input.turn_left = platform::pad_hit_count(slot, platform::PadButton::left) != 0;
+    input.turn_right = platform::pad_hit_count(slot, platform::PadButton::right) != 0;
+    input.forward = platform::pad_is_down(slot, platform::PadButton::a) != 0 ||
+                    platform::pad_is_down(slot, platform::PadButton::right_trigger) != 0;
+    const bool fire_b = platform::pad_hit_count(slot, platform::PadButton::b) != 0;
+    const bool fire_x = platform::pad_hit_count(slot, platform::PadButton::x) != 0;
+    input.fire = fire_b || fire_x;
+    return input;
+}
+
+TankInput TTank::ReadKeys() const {
     // The pad of this tank's side joins the keys here, read as the keys are (every press
     // counted until this read uses it up, held kept for the first update after an
-    // explosion), so the rules cannot tell a pad from a key. Its presses are the pad's
-    // own, not keys made up for it: the keyboard keeps only what was typed.
-    const int slot = is_left ? 0 : 1;
-    const bool pad_left = platform::pad_hit_count(slot, platform::PadButton::left) != 0;
-    const bool pad_right = platform::pad_hit_count(slot, platform::PadButton::right) != 0;
-    const bool pad_drive = platform::pad_is_down(slot, platform::PadButton::a) != 0 ||
-                           platform::pad_is_down(slot, platform::PadButton::right_trigger) != 0;
-    const bool pad_fire_b = platform::pad_hit_count(slot, platform::PadButton::b) != 0;
-    const bool pad_fire_x = platform::pad_hit_count(slot, platform::PadButton::x) != 0;
-    input.turn_left = input.turn_left || pad_left;
-    input.turn_right = input.turn_right || pad_right;
-    input.forward = input.forward || pad_drive;
-    input.fire = input.fire || pad_fire_b || pad_fire_x;
-    return input;
+    // explosion), so the rules cannot tell a pad from a key.
+    return ReadKeySet(TankKeys{key_left, key_right, key_forward, key_fire}) | ReadPad(is_left ? 0 : 1);
 }
 
 void TTank::Update(TArena& arena, TTank& enemy) {

@@ -33,6 +33,14 @@ struct KeySet {
     static KeySet Defaults();
 };
 
+// Reads one player's four keys, in the order a tank's update always read them, using up
+// their presses.
+TankInput ReadKeySet(const TankKeys& keys);
+// Reads the pad in `slot` as a tank's four keys (the D-pad or left stick turns, A or the
+// right trigger drives, B or X fires), using up its presses. Its presses are the pad's own,
+// not keys made up for it: the keyboard keeps only what was typed.
+TankInput ReadPad(int slot);
+
 class TTank;
 using TTankRef = std::shared_ptr<TTank>;
 

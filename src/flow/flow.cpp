@@ -214,7 +214,7 @@ int main_program(const GameOptions& options) {
     platform::center_image_handle(explosion);
     const GameSounds sounds = GameSounds::Load();
     if (replay) return watch_replay(*replay, explosion, sounds);
-    if (options.net) return play_net_game(*options.net, explosion, sounds);
+    if (options.net) return play_net_game(*options.net, keys.keys, explosion, sounds);
 
     for (;;) {
         const int arena_number = choose_arena();

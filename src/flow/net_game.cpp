@@ -12,6 +12,7 @@
 
 #include "flow/net_screens.h"
 #include "flow/replay_flow.h"
+#include "flow/screen_pads.h"
 #include "netplay/session.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -53,21 +54,8 @@ std::string read_map_bytes(const std::string& path, std::string& why) {
     return bytes;
 }
 
-// The local player's keys of this frame: either key set drives the local tank. Every key is
-// read, so a press of either set is used up now.
-TankInput sample_local_keys() {
-    using platform::key_hit_count;
-    using platform::key_is_down;
-    namespace key = platform::key;
-    const bool left_a = key_hit_count(key::letter('Z')) != 0;
-    const bool left_b = key_hit_count(key::period) != 0;
-    const bool right_a = key_hit_count(key::letter('X')) != 0;
-    const bool right_b = key_hit_count(key::slash) != 0;
-    const bool forward = key_is_down(key::letter('Q')) != 0 || key_is_down(key::right_bracket) != 0;
-    const bool fire_a = key_hit_count(key::letter('A')) != 0;
-    const bool fire_b = key_hit_count(key::apostrophe) != 0;
-    return TankInput{left_a || left_b, right_a || right_b, forward, fire_a || fire_b};
-}
+// Esc, or Back on either pad: leaving, from every screen of the network game.
+bool leave_pressed() { return screen_pressed(platform::key::escape, platform::PadButton::back); }
 
 void mute_on_m() {
     if (platform::key_hit_count(platform::key::letter('M')) != 0) {
@@ -77,9 +65,9 @@ void mute_on_m() {
 
 class NetGame {
 public:
-    NetGame(const NetOptions& options, const platform::ImageRef& explosion, const GameSounds& sounds,
-            const NetWatch* watch)
-        : options_(options), explosion_(explosion), sounds_(sounds), watch_(watch) {}
+    NetGame(const NetOptions& options, const KeySet& keys, const platform::ImageRef& explosion,
+            const GameSounds& sounds, const NetWatch* watch)
+        : options_(options), keys_(keys), explosion_(explosion), sounds_(sounds), watch_(watch) {}
 
     int Run() {
         Play();
@@ -197,7 +185,7 @@ private:
         }
         lines.push_back("Press 'Esc' to leave");
         while (!connected_) {
-            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            if (leave_pressed()) return Leave();
             Poll();
             if (ended_ == platform::NetEnd::busy) return Busy();
             if (ended_ != platform::NetEnd::none) {
@@ -216,7 +204,7 @@ private:
         Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION, determinism}, true);
         std::optional<netplay::Hello> theirs;
         while (!theirs) {
-            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            if (leave_pressed()) return Leave();
             for (Message& m : Pump()) {
                 if (auto* h = std::get_if<netplay::Hello>(&m)) theirs = *h;
             }
@@ -245,10 +233,10 @@ private:
     std::optional<netplay::ArenaChoice> HostChooses() {
         int arena_number = 0;
         while (arena_number == 0) {
-            if (platform::key_hit_count(platform::key::digit(1)) != 0) arena_number = 1;
-            if (platform::key_hit_count(platform::key::digit(2)) != 0) arena_number = 2;
-            if (platform::key_hit_count(platform::key::digit(3)) != 0) arena_number = 3;
-            if (platform::key_hit_count(platform::key::escape) != 0) return Leave(), std::nullopt;
+            if (screen_pressed(platform::key::digit(1), platform::PadButton::x)) arena_number = 1;
+            if (screen_pressed(platform::key::digit(2), platform::PadButton::y)) arena_number = 2;
+            if (screen_pressed(platform::key::digit(3), platform::PadButton::b)) arena_number = 3;
+            if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
             Pump();
             if (Trouble()) return LinkTrouble(), std::nullopt;
@@ -284,7 +272,7 @@ private:
 
     std::optional<netplay::ArenaChoice> AwaitChoice() {
         for (;;) {
-            if (platform::key_hit_count(platform::key::escape) != 0) return Leave(), std::nullopt;
+            if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
             if (early_choice_) return std::exchange(early_choice_, std::nullopt);
             for (Message& m : Pump()) {
@@ -397,14 +385,14 @@ private:
     // The match's frames, one a display frame, until it ends one way or another.
     MatchEnd PlayFrames() {
         while (!session_->ConfirmedOver()) {
-            if (platform::key_hit_count(platform::key::escape) != 0) return MatchEnd::esc;
+            if (leave_pressed()) return MatchEnd::esc;
             mute_on_m();
             TakeMatchMessages();
             if (session_->DesyncFrame()) return MatchEnd::desync;
             if (Trouble()) return MatchEnd::trouble;
             if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
             if (session_->CanAdvance() && !session_->ShouldSlowDown()) {
-                session_->Advance(sample_local_keys());
+                session_->Advance(sample_local_input(keys_));
             } else {
                 session_->NoteWait();
             }
@@ -427,7 +415,7 @@ private:
         bool first_frame = true;
         bool again = false;
         for (;;) {
-            if (platform::key_hit_count(platform::key::escape) != 0) return Leave();
+            if (leave_pressed()) return Leave();
             mute_on_m();
             if (first_frame) platform::play_sound(sounds_.game_over, platform::kDisplayWidth / 2);
             first_frame = false;
@@ -448,7 +436,7 @@ private:
             SendMatchMessages();
             net_screens::draw_game_over(*match.green, *match.red, options_.host);
             platform::present_frame(-1);
-            if (options_.host && platform::key_hit_count(platform::key::letter('P')) != 0) again = true;
+            if (options_.host && screen_pressed(platform::key::letter('P'), platform::PadButton::start)) again = true;
             if (again && session_->PeerHasAll()) {
                 Send(netplay::Again{match_number_}, true);
                 return true;
@@ -457,6 +445,7 @@ private:
     }
 
     NetOptions options_;
+    KeySet keys_;
     platform::ImageRef explosion_;
     const GameSounds& sounds_;
     const NetWatch* watch_;
@@ -476,8 +465,12 @@ private:
 
 }  // namespace
 
-int play_net_game(const NetOptions& options, const platform::ImageRef& explosion, const GameSounds& sounds,
-                  const NetWatch* watch) {
-    NetGame game(options, explosion, sounds, watch);
+TankInput sample_local_input(const KeySet& keys) {
+    return ReadKeySet(keys.green) | ReadKeySet(keys.red) | ReadPad(0) | ReadPad(1);
+}
+
+int play_net_game(const NetOptions& options, const KeySet& keys, const platform::ImageRef& explosion,
+                  const GameSounds& sounds, const NetWatch* watch) {
+    NetGame game(options, keys, explosion, sounds, watch);
     return game.Run();
 }

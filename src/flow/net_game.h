@@ -22,6 +22,12 @@ struct NetWatch {
 };
 
 // Runs the network game on the open display until a player leaves or the link ends; returns
-// the exit status. `explosion` and `sounds` serve every match.
-int play_net_game(const NetOptions& options, const platform::ImageRef& explosion, const GameSounds& sounds,
-                  const NetWatch* watch = nullptr);
+// the exit status. The local player drives with either of the two key sets of `keys` (as
+// keys.conf or --keys chose them) or either pad. `explosion` and `sounds` serve every match.
+int play_net_game(const NetOptions& options, const KeySet& keys, const platform::ImageRef& explosion,
+                  const GameSounds& sounds, const NetWatch* watch = nullptr);
+
+// The local player's input of a network frame: either key set of `keys` and either pad
+// drive the one tank this side plays. Every key and button is read, so a press of any of
+// them is used up now, as a tank's own read would use it.
+TankInput sample_local_input(const KeySet& keys);

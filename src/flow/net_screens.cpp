@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "flow/screen_pads.h"
 #include "platform/keyboard.h"
+#include "platform/pads.h"
 
 namespace net_screens {
 
@@ -64,10 +67,16 @@ void show_lines(const std::vector<std::string>& lines) {
     platform::clear_frame();
 }
 
+// Any key, or any button of either pad.
 bool any_key_hit() {
     bool hit = false;
     for (int code = 1; code < 256; ++code) {
         if (platform::key_hit_count(code) != 0) hit = true;
+    }
+    for (int slot = 0; slot < platform::kPadSlots; ++slot) {
+        for (int button = 0; button < platform::kPadButtonCount; ++button) {
+            if (platform::pad_hit_count(slot, static_cast<platform::PadButton>(button)) != 0) hit = true;
+        }
     }
     return hit;
 }
@@ -80,7 +89,7 @@ void message_screen(const std::vector<std::string>& lines, bool any_key, int clo
     platform::flush_keyboard();
     for (;;) {
         if (each_frame) each_frame();
-        if (any_key ? any_key_hit() : platform::key_hit_count(platform::key::escape) != 0) return;
+        if (any_key ? any_key_hit() : screen_pressed(platform::key::escape, platform::PadButton::back)) return;
         if (close_after_ms > 0 && platform::elapsed_ms(platform::millisecond_clock(), start) >= close_after_ms) {
             return;
         }
@@ -106,13 +115,16 @@ void draw_game_over(const TTank& green, const TTank& red, bool host) {
 std::string write_desync_record(const MatchRecord& r) {
     std::string dir = state_directory();
     if (dir.empty() || !make_directories(dir)) dir = "/tmp";
-    const std::string path = dir + "/desync-" + std::to_string(::getpid()) + "-frame" +
-                             std::to_string(r.desync_frame) + ".txt";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return "";
+    // A name of its own, made new (never a file or link already there: /tmp is everyone's),
+    // readable by the user alone.
+    std::string path = dir + "/desync-" + std::to_string(::getpid()) + "-frame" + std::to_string(r.desync_frame) +
+                       "-XXXXXX.txt";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) return "";
     // Plain lines: each side's key samples one hex digit a frame (TankInput bits), from
     // frame 0, with the map's bytes, so the match can be played again to the frame.
     const netplay::Session& s = *r.session;
+    std::ostringstream out;
     out << "brakmoor network match record\n"
         << "version " << r.version << '\n'
         << "this side " << (r.local_is_green ? "green" : "red") << '\n'
@@ -123,7 +135,20 @@ std::string write_desync_record(const MatchRecord& r) {
         << "red " << hex_of(r.local_is_green ? s.RemoteSamples() : s.LocalSamples()) << '\n'
         << "map bytes " << r.map.size() << '\n'
         << r.map;
-    return out ? path : "";
+    const std::string text = out.str();
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written < text.size() || !closed) {
+        ::unlink(path.c_str());
+        return "";
+    }
+    return path;
 }
 
 }  // namespace net_screens

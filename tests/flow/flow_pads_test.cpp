@@ -1,9 +1,12 @@
 // The whole game from pads on the headless backend: a pad on each side, a match won with
 // the first pad's presses, the screens answered by either pad, and the arena choice's pad
-// line shown only while a pad is connected.
+// line shown only while a pad is connected. And a network player's input: either changed
+// key set and either pad drive the one tank of that side.
 #include <string>
 
+#include "flow/net_game.h"
 #include "flow_fixture.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 
 namespace flowtest {
@@ -101,6 +104,49 @@ TEST_F(FlowTest, TheArenaChoiceShowsThePadLineOnlyWhileAPadIsConnected) {
     };
     EXPECT_EQ(Run({pressed("Windowed")}, t, watch), platform::exit_status::ok);
     EXPECT_EQ(seen, "pPPPp");
+}
+
+// A network player drives the one tank of its side with either key set as keys.conf chose
+// them, or either pad; keys the file took away drive nothing, and a press is used up by the
+// frame that reads it.
+TEST_F(FlowTest, ANetworkPlayerDrivesWithEitherChangedKeySetOrEitherPad) {
+    namespace key = platform::key;
+    platform::open_display(800, 600, 0, 60, 0);
+    KeySet keys;
+    keys.green = {key::letter('J'), key::letter('L'), key::letter('I'), key::letter('K')};
+    keys.red = {key::digit(4), key::digit(6), key::digit(8), key::digit(5)};
+    const auto input = [](bool turn_left, bool turn_right, bool forward, bool fire) {
+        return TankInput{turn_left, turn_right, forward, fire};
+    };
+
+    headless::tap_key(key::letter('J'));
+    headless::press_key(key::digit(8));
+    headless::tap_key(key::digit(5));
+    EXPECT_EQ(sample_local_input(keys), input(true, false, true, true)) << "one key of each set";
+    EXPECT_EQ(sample_local_input(keys), input(false, false, true, false)) << "presses used up, drive held";
+    headless::release_key(key::digit(8));
+
+    // The old keys mean nothing once the file has taken them away.
+    for (const int old : {key::letter('Z'), key::letter('X'), key::letter('Q'), key::letter('A'), key::period}) {
+        headless::press_key(old);
+    }
+    EXPECT_EQ(sample_local_input(keys), TankInput{});
+    for (const int old : {key::letter('Z'), key::letter('X'), key::letter('Q'), key::letter('A'), key::period}) {
+        headless::release_key(old);
+    }
+
+    // Both pads: the second one turns and fires, the first drives with its trigger.
+    headless::plug_pad(kGreenPad);
+    headless::plug_pad(kRedPad);
+    headless::set_pad_button(kRedPad, PadReading::dpad_right, true);
+    headless::set_pad_button(kRedPad, PadReading::x, true);
+    headless::set_pad_axis(kGreenPad, PadReading::right_trigger, 1.0f);
+    EXPECT_EQ(sample_local_input(keys), input(false, true, true, true));
+    EXPECT_EQ(sample_local_input(keys), input(false, false, true, false));
+    headless::set_pad_axis(kGreenPad, PadReading::right_trigger, 0.0f);
+    headless::set_pad_button(kGreenPad, PadReading::dpad_left, true);
+    headless::set_pad_button(kGreenPad, PadReading::b, true);
+    EXPECT_EQ(sample_local_input(keys), input(true, false, false, true));
 }
 
 }  // namespace

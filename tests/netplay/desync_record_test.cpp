@@ -1,6 +1,8 @@
 // The record a desync leaves: where it goes, and that it holds every key of both sides and
 // the map, enough to play the match again to the frame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +49,38 @@ TEST(DesyncRecord, HoldsBothSidesKeysAndTheMapUnderTheStateDirectory) {
                                  "map bytes 12\n" +
                                  map;
     EXPECT_EQ(text, expected);
+    ::unsetenv("XDG_STATE_HOME");
+}
+
+// Two desyncs at the same frame of one process make two records, each readable by the
+// user alone: a record never replaces a file already there (nor follows a link planted in
+// /tmp, where the record goes when the state directory cannot be made).
+TEST(DesyncRecord, IsANewFileOfTheUsersOwnEveryTime) {
+    FreshProcess();
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(::setenv("XDG_STATE_HOME", dir.path().c_str(), 1), 0);
+    const std::string map = "1111\n";
+    auto arena = std::make_shared<TArena>();
+    arena->SetImage("incbin::block.png");
+    arena->Lay(map);
+    netplay::Session session(StartOf(arena), netplay::Side::green, 0, 0);
+    session.Advance(TankInput::FromBits(3));
+    const net_screens::MatchRecord record{"9.9", true, 1, 0, 7, map, &session};
+    const std::string first = net_screens::write_desync_record(record);
+    const std::string second = net_screens::write_desync_record(record);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    for (const std::string& path : {first, second}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+        EXPECT_EQ(st.st_mode & 0077, 0u) << path;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(text.rfind("brakmoor network match record\nversion 9.9\nthis side green\n", 0), 0u) << text;
+    }
     ::unsetenv("XDG_STATE_HOME");
 }
 

@@ -121,7 +121,7 @@ int RunPeer() {
         std::printf("message %s\n", text.c_str());
         std::fflush(stdout);
     };
-    return play_net_game(*g_options, explosion, sounds, &watch);
+    return play_net_game(*g_options, KeySet::Defaults(), explosion, sounds, &watch);
 }
 
 }  // namespace
