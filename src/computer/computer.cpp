@@ -2,6 +2,8 @@
 // and fires when a shot it plays forward hits. Everything it does ends in red's keys.
 #include "computer/computer.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -19,15 +21,16 @@ namespace computer {
 
 namespace {
 
-// Tank and bullet updates one frame may play forward: about a third of a millisecond at
-// most; most frames use a small part of it.
-constexpr int kThinkLimit = 3000;
+// Tank and bullet updates one frame may play forward. An update costs from a tenth to
+// half a microsecond (a turned tank's overlap tests cost most), so this keeps the worst
+// frame near half a millisecond; most frames use a small part of it.
+constexpr int kThinkLimit = 1500;
 // How long a shot is played forward: shots that take longer are seen coming.
 constexpr int kShotHorizon = 200;
-// A bullet's centre this close to a tank's centre along both axes meets it.
-constexpr int kAtlasReach = 22;
 // Closer than this the tanks nearly touch: the player gets away.
 constexpr int kContact = 110;
+// Closer than this, with a shot to fire, the player turns on the other tank instead.
+constexpr int kFaceUp = 150;
 // The goal is chosen afresh this often, and when the other tank has moved this far.
 constexpr int kReplanFrames = 45;
 constexpr int kReplanMove = 50;
@@ -103,7 +106,7 @@ struct Player::Mind {
           ground(*match.arena, match.red->image, match.red->speed),
           route(ground),
           eyes(skill.reaction_frames),
-          atlas(skill.shot_bounces, kShotHorizon),
+          lines(ground, skill.shot_bounces, kShotHorizon),
           my_shot_image(ShotImage(*match.red)),
           other_shot_image(ShotImage(*match.green)) {}
 
@@ -114,7 +117,7 @@ struct Player::Mind {
     const Ground ground;
     Route route;
     Eyes eyes;
-    ShotAtlas atlas;
+    LineFinder lines;
     Dodger dodger;
     platform::ImageRef my_shot_image;
     platform::ImageRef other_shot_image;
@@ -127,6 +130,7 @@ struct Player::Mind {
     int aim_heading = -1;  // the heading a shot from the goal takes, in attack
     Spot goal_enemy{};     // where the other tank was judged when the goal was chosen
     int arrived_frame = -1;
+    int missed_cell = -1;  // the last place whose line gave no shot that hits
 
     // A shot decided on, pressed a little late.
     int fire_frame = -1;
@@ -210,47 +214,29 @@ struct Player::Mind {
         return Loaded(me) ? Mode::attack : Mode::reposition;
     }
 
-    // The quickest shot from node `cell` that the atlas says reaches (x, y): its frames
-    // and heading, or -1 frames. Paths not yet played count as none.
-    std::pair<int, int> LineFrom(TArena& arena, const TTank& me, int cell, int x, int y, int bounces,
-                                 Budget& budget) {
-        int best = -1, best_heading = 0;
-        for (int h = 0; h < heading::kCount; ++h) {
-            const std::vector<ShotPoint>* path = atlas.Path(arena, me, cell, h, my_shot_image, budget);
-            if (!path) continue;
-            const int k = ShotAtlas::Reaches(*path, x, y, kAtlasReach, bounces);
-            if (k >= 0 && (best < 0 || k < best)) {
-                best = k;
-                best_heading = h;
-            }
-        }
-        return {best, best_heading};
-    }
-
-    void PickGoal(TArena& arena, const TTank& me, const Judgement& now, const Judgement& aimed,
-                  Budget& budget) {
+    void PickGoal(const TTank& me, const Judgement& now) {
         Wish wish;
         wish.enemy = Spot{now.tank.x, now.tank.y};
         wish.whim = skill.whim;
-        const int ax = aimed.tank.x, ay = aimed.tank.y;
-        // Out of the line the other tank faces: it fires along it next.
+        // Cover: no straight shot from the other tank reaches the place, and it is out of
+        // the line the other tank faces (it fires along it next).
         const int other_heading = heading::Of(now.tank.angle);
-        const auto exposed = [&](int cell) {
-            const Spot s = Ground::SpotOf(cell);
-            return InLine(now.tank, other_heading, s.x, s.y) ? 6 : 0;
-        };
         const auto cover = [&, this](int cell) {
-            const bool open = LineFrom(arena, me, cell, wish.enemy.x, wish.enemy.y, 0, budget).first >= 0;
-            return (open ? 0 : -10) + exposed(cell);
+            const Spot s = Ground::SpotOf(cell);
+            return (lines.DirectFrom(cell).frames >= 0 ? 0 : -10) +
+                   (InLine(now.tank, other_heading, s.x, s.y) ? 6 : 0);
         };
         switch (mode) {
             case Mode::attack:
                 wish.near = 150;
                 wish.far = 320;
-                wish.max_steps = 10;
+                // Far enough to reach a line round the walls of any of the maps.
+                wish.max_steps = 12;
+                // A line of fire, the quicker the better; not the place whose shot was just
+                // found not to hit.
                 wish.worth = [&, this](int cell) {
-                    const int k = LineFrom(arena, me, cell, ax, ay, skill.shot_bounces, budget).first;
-                    return k < 0 ? 0 : -14 + k / 20;
+                    const int k = lines.From(cell).frames;
+                    return (k < 0 ? 0 : std::min(0, -30 + k / 5)) + (cell == missed_cell ? 40 : 0);
                 };
                 break;
             case Mode::reposition:
@@ -282,10 +268,7 @@ struct Player::Mind {
         goal_enemy = wish.enemy;
         arrived_frame = -1;
         aim_heading = -1;
-        if (goal >= 0 && mode == Mode::attack) {
-            const auto [k, h] = LineFrom(arena, me, goal, ax, ay, skill.shot_bounces, budget);
-            if (k >= 0) aim_heading = h;
-        }
+        if (goal >= 0 && mode == Mode::attack && lines.From(goal).frames >= 0) aim_heading = lines.From(goal).heading;
     }
 
     bool NeedsGoal(const TTank& me, Mode next, const Judgement& now) const {
@@ -333,6 +316,16 @@ struct Player::Mind {
         return KeysTowards(me.angle, best, true);
     }
 
+    // Close to the other tank with a shot to fire: it turns to face it, and Fire takes the
+    // shot once a turn lines it up. Running off would only show it its back.
+    bool FacesUp(const TTank& me, const Judgement& now) const {
+        return skill.faces_up && Loaded(me) && now.tank.exploding == 0 &&
+               Distance(me.x, me.y, now.tank.x, now.tank.y) < kFaceUp;
+    }
+    TankInput FaceUp(const TTank& me, const Judgement& now) const {
+        return KeysTowards(me.angle, heading::Nearest(now.tank.x - me.x, now.tank.y - me.y), false);
+    }
+
     // This frame's keys on the way to the goal, or turning to aim once there.
     TankInput Steer(const TTank& me) {
         if (frame < loose_until) return KeysTowards(me.angle, loose_heading, true);
@@ -363,7 +356,7 @@ struct Player::Mind {
             return keys;
         }
         const int facing = heading::Of(me.angle);
-        if (dodging && frame < dodge_until && dodger.FirstHit(arena, me, dodge, frame, budget) < 0) {
+        if (dodging && frame < dodge_until && stuck == 0 && dodger.FirstHit(arena, me, dodge, frame, budget) < 0) {
             return KeysTowards(me.angle, dodge.heading, dodge.drive);
         }
         const Course planned{heading::Wrap(facing + (keys.turn_right ? 1 : 0) - (keys.turn_left ? 1 : 0)),
@@ -372,24 +365,42 @@ struct Player::Mind {
             dodging = false;
             return keys;
         }
-        // Every way out: standing, or turning to a heading and driving. Of those that
-        // clear the shot, the nearest the way it meant to go, on the move (a shot left
-        // standing still in the way, when its owner explodes, is driven round) and not
-        // towards the other tank; of none, the one hit last.
+        // Every way out: standing, or turning to a heading and driving; the nearest the way
+        // it meant to go first, on the move (a shot left standing still in the way, when
+        // its owner explodes, is driven round) and not towards the other tank. The first
+        // that clears the shot is taken; of none, the one hit last.
         const int towards_other = heading::Towards(now.tank.x - me.x, now.tank.y - me.y);
-        Course best = planned;
-        int best_score = 1 << 30;
+        struct Way {
+            int order;
+            Course course;
+        };
+        std::array<Way, heading::kCount + 1> ways{};
         for (int i = -1; i < heading::kCount; ++i) {
             const Course way = i < 0 ? Course{facing, false} : Course{i, true};
-            const int hit = dodger.FirstHit(arena, me, way, frame, budget);
-            int score = hit < 0 ? 0 : 1000 - hit;
-            score += std::abs(heading::TurnsBetween(planned.heading, way.heading));
-            if (!way.drive) score += 3;
-            if (way.drive && std::abs(heading::TurnsBetween(way.heading, towards_other)) <= 1) score += 3;
-            score += dice.Roll(2);
-            if (score < best_score) {
-                best_score = score;
-                best = way;
+            int order = 4 * std::abs(heading::TurnsBetween(planned.heading, way.heading));
+            // Standing still, or driving into a block, which comes to the same.
+            const DriveStep step = me.StepFor(heading::AngleOf(way.heading));
+            if (!way.drive || !ground.Fits(me.image, me.x + step.dx, me.y + step.dy, heading::AngleOf(way.heading))) {
+                order += 12;
+            }
+            if (way.drive && std::abs(heading::TurnsBetween(way.heading, towards_other)) <= 1) order += 12;
+            // Of two as good, either.
+            order += dice.Roll(4);
+            ways[static_cast<std::size_t>(i + 1)] = {order, way};
+        }
+        std::sort(ways.begin(), ways.end(), [](const Way& a, const Way& b) { return a.order < b.order; });
+        Course best = planned;
+        int best_hit = -1;
+        for (const Way& way : ways) {
+            if (!budget.Left()) break;
+            const int hit = dodger.FirstHit(arena, me, way.course, frame, budget);
+            if (hit < 0) {
+                best = way.course;
+                break;
+            }
+            if (hit > best_hit) {
+                best_hit = hit;
+                best = way.course;
             }
         }
         dodging = true;
@@ -399,13 +410,12 @@ struct Player::Mind {
         return KeysTowards(me.angle, best.heading, best.drive);
     }
 
-    // Whether the atlas gives a shot from where the tank stands, if that is a node's spot.
-    bool AtlasLikely(TArena& arena, const TTank& me, int to, const Judgement& aimed, Budget& budget) {
-        if (skill.shot_bounces == 0) return false;
+    // Whether a line found leaves at `to` from where the tank stands, a node's spot.
+    bool OnALine(const TTank& me, int to) const {
         const int cell = Ground::CellAt(me.x, me.y);
         if (!ground.IsNode(cell) || Ground::SpotOf(cell) != Spot{me.x, me.y}) return false;
-        const std::vector<ShotPoint>* path = atlas.Path(arena, me, cell, to, my_shot_image, budget);
-        return path && ShotAtlas::Reaches(*path, aimed.tank.x, aimed.tank.y, kAtlasReach, skill.shot_bounces) >= 0;
+        const LineFinder::Line line = lines.From(cell);
+        return line.frames >= 0 && line.heading == to;
     }
 
     // Fires when a shot it plays forward hits, turning by at most one press this frame.
@@ -431,7 +441,7 @@ struct Player::Mind {
         for (const int turn : {planned_turn, 0, -1, 1}) {
             if (turn != planned_turn && turn == 0 && planned_turn == 0) continue;
             const int to = heading::Wrap(facing + turn);
-            if (!InLine(me, to, aimed.tank.x, aimed.tank.y) && !AtlasLikely(arena, me, to, aimed, budget)) continue;
+            if (!InLine(me, to, aimed.tank.x, aimed.tank.y) && !OnALine(me, to)) continue;
             if (forecasts == 2 || !budget.Left()) break;
             ++forecasts;
             const int hit = ForecastShot(arena, me, turn, aimed, skill.shot_bounces, kShotHorizon, frame,
@@ -484,13 +494,22 @@ TankInput Player::Mind::Play(const TMatch& match) {
     AimError(aimed);
 
     route.KeepOff(Spot{now.tank.x, now.tank.y}, kContact);
+    lines.Aim(now.tank.x, now.tank.y);
+    lines.Work(arena, my_shot_image, budget);
+    if (goal >= 0 && arrived_frame >= 0 && frame - arrived_frame > kIdleFrames / 2) missed_cell = goal;
     const Mode next = ModeFor(me, now);
     if (frame >= loose_until && NeedsGoal(me, next, now)) {
         mode = next;
-        PickGoal(arena, me, now, aimed, budget);
+        PickGoal(me, now);
     }
-    TankInput keys = frame - recovered_frame < kRecoveryFrames ? GetAway(me, Spot{now.tank.x, now.tank.y})
-                                                               : Steer(me);
+    TankInput keys;
+    if (FacesUp(me, now) && (mode == Mode::escape || frame - recovered_frame < kRecoveryFrames)) {
+        keys = FaceUp(me, now);
+    } else if (frame - recovered_frame < kRecoveryFrames) {
+        keys = GetAway(me, Spot{now.tank.x, now.tank.y});
+    } else {
+        keys = Steer(me);
+    }
     if (route.lost()) {
         GetLoose(me);
         keys = Steer(me);

@@ -12,10 +12,6 @@ namespace computer {
 
 namespace {
 
-// Only the best few nodes by distance and way have their worth asked for: the worth
-// plays shots forward, and the rest are unlikely to win anyway.
-constexpr std::size_t kWorthAsked = 40;
-
 int Distance(Spot a, Spot b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     return static_cast<int>(std::sqrt(dx * dx + dy * dy));
@@ -84,18 +80,13 @@ int Route::Pick(const TTank& me, const Wish& wish, const std::function<int(int)>
         if (d < wish.near) score += (wish.near - d) / 6;
         if (d > wish.far) score += (d - wish.far) / 12;
         if (wish.whim > 0) score += roll(wish.whim);
+        if (wish.worth) score += wish.worth(cell);
         scored.push_back({score, cell});
     }
     if (scored.empty()) return -1;
-    std::sort(scored.begin(), scored.end(),
-              [](const Scored& a, const Scored& b) { return a.score < b.score; });
-    if (wish.worth) {
-        const std::size_t asked = std::min(scored.size(), kWorthAsked);
-        for (std::size_t i = 0; i < asked; ++i) scored[i].score += wish.worth(scored[i].cell);
-        std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(asked),
-                  [](const Scored& a, const Scored& b) { return a.score < b.score; });
-    }
-    return scored.front().cell;
+    return std::min_element(scored.begin(), scored.end(),
+                            [](const Scored& a, const Scored& b) { return a.score < b.score; })
+        ->cell;
 }
 
 TankInput Route::Toward(const TTank& me, int goal) {

@@ -19,7 +19,7 @@ struct Wish {
     int max_steps = 0;      // nodes further than this many steps are not looked at
     int min_steps = 0;      // nor nodes nearer than this (a place to move on to)
     // Each node's worth besides distance, cost of the way and chance: its line of fire or
-    // its cover, lower is better. Called for the best few nodes only.
+    // its cover, lower is better.
     std::function<int(int cell)> worth;
     // A random amount up to this is added to each node's score: the choice varies.
     int whim = 0;
