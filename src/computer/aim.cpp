@@ -22,6 +22,10 @@ constexpr int kLineShare = 300;
 constexpr int kLineReach = 12;
 // The lines from a tank's place serve while it stays this close to it.
 constexpr int kAimMoves = 12;
+// How long a shot is played forward: shots that take longer are seen coming.
+constexpr int kShotHorizon = 200;
+// The aim error is rolled afresh this often.
+constexpr int kAimErrorFrames = 30;
 
 // Whether a bullet's velocity turned round on an axis since it was (dx, dy).
 int BouncesBetween(int dx, int dy, const TBullet& now) {
@@ -139,6 +143,65 @@ void LineFinder::Work(TArena& arena, const platform::ImageRef& shot_image, Budge
             }
         }
     }
+}
+
+void Trigger::Misjudge(Judgement& judged, int frame, const Skill& skill, Dice& dice) {
+    if (frame - error_frame_ >= kAimErrorFrames) {
+        error_frame_ = frame;
+        error_x_ = dice.Roll(2 * skill.aim_error + 1) - skill.aim_error;
+        error_y_ = dice.Roll(2 * skill.aim_error + 1) - skill.aim_error;
+    }
+    judged.tank.x += error_x_;
+    judged.tank.prev_x += error_x_;
+    judged.tank.y += error_y_;
+    judged.tank.prev_y += error_y_;
+}
+
+TankInput Trigger::Pull(TArena& arena, const TTank& me, const Judgement& aimed, TankInput keys, int frame,
+                        int earliest_hit, const Skill& skill, const Ground& ground, const LineFinder& lines,
+                        const platform::ImageRef& shot_image, Dice& dice, Budget& budget) {
+    const int facing = heading::Of(me.angle);
+    if (fire_frame_ >= 0) {
+        if (frame < fire_frame_) {
+            keys.turn_left = keys.turn_right = false;
+            return keys;
+        }
+        fire_frame_ = -1;
+        TankInput shot = KeysTowards(me.angle, fire_heading_, true);
+        shot.forward = true;
+        shot.fire = true;
+        return shot;
+    }
+    if (!Loaded(me)) return keys;
+    if (!skill.presses && aimed.tank.exploding != 0) return keys;
+    // A line found from the node whose spot the tank stands on.
+    const int cell = Ground::CellAt(me.x, me.y);
+    const bool on_node = ground.IsNode(cell) && Ground::SpotOf(cell) == Spot{me.x, me.y};
+    const auto on_a_line = [&](int to) {
+        return on_node && lines.From(cell).frames >= 0 && lines.From(cell).heading == to;
+    };
+    const int planned_turn = (keys.turn_right ? 1 : 0) - (keys.turn_left ? 1 : 0);
+    int forecasts = 0;
+    for (const int turn : {planned_turn, 0, -1, 1}) {
+        if (turn != planned_turn && turn == 0 && planned_turn == 0) continue;
+        const int to = heading::Wrap(facing + turn);
+        if (!InLine(me, to, aimed.tank.x, aimed.tank.y) && !on_a_line(to)) continue;
+        // Two forecasts a frame at most: the others wait for the next frame.
+        if (forecasts == 2 || !budget.Left()) break;
+        ++forecasts;
+        const int hit = ForecastShot(arena, me, turn, aimed, skill.shot_bounces, kShotHorizon, frame, shot_image,
+                                     budget);
+        if (hit < 0 || frame + hit < earliest_hit) continue;
+        const int delay = dice.Roll(skill.fire_delay + 1);
+        if (delay > 0) {
+            fire_frame_ = frame + delay;
+            fire_heading_ = to;
+            keys.turn_left = keys.turn_right = false;
+            return keys;
+        }
+        return KeysOf(turn, true, true);
+    }
+    return keys;
 }
 
 }  // namespace computer

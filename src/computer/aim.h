@@ -7,9 +7,11 @@
 #include "arena/arena.h"
 #include "combat/heading.h"
 #include "combat/tank.h"
+#include "computer/dice.h"
 #include "computer/ground.h"
 #include "computer/lookahead.h"
 #include "computer/seeing.h"
+#include "computer/skill.h"
 
 namespace computer {
 
@@ -26,6 +28,9 @@ int ForecastShot(TArena& arena, const TTank& me, int turn, const Judgement& targ
 // Whether a direct shot this frame at heading `to` could meet a tank at (x, y): the tank
 // lies ahead along the line the shot starts on, close enough to it to be worth a forecast.
 bool InLine(const TTank& me, int to, int x, int y);
+
+// A tank fires in an update whose bullet step leaves it without a bullet.
+inline bool Loaded(const TTank& tank) { return !tank.bullet || tank.bullet->expired; }
 
 // Where shots at a tank can be fired from. A shot's way runs both ways: played outwards from
 // the tank's place along each of its eight headings with the game's own bullet code, it
@@ -63,6 +68,34 @@ private:
     int next_heading_ = heading::kCount;
     std::vector<Line> any_;
     std::vector<Line> direct_;
+};
+
+// The player's finger on the fire key: how far off it judges the other tank when aiming,
+// and a shot it has made up its mind to, pressed after a moment's hesitation.
+class Trigger {
+public:
+    // Moves `judged` by the aim error of the moment: rolled afresh every half second, up
+    // to the skill's error along each axis.
+    void Misjudge(Judgement& judged, int frame, const Skill& skill, Dice& dice);
+
+    // This frame's keys, firing when a shot it plays forward hits `aimed` no sooner than
+    // frame `earliest_hit` (the respite after an explosion): turning by at most one press
+    // this frame from the way `keys` turn, driving (a shot needs a drive step). Shots are
+    // played only along a line to `aimed` or, from a node's spot, along a line `lines`
+    // found. A shot made up to is pressed after the skill's hesitation, holding the heading
+    // meanwhile.
+    TankInput Pull(TArena& arena, const TTank& me, const Judgement& aimed, TankInput keys, int frame,
+                   int earliest_hit, const Skill& skill, const Ground& ground, const LineFinder& lines,
+                   const platform::ImageRef& shot_image, Dice& dice, Budget& budget);
+
+    // Forgets a shot it had made up its mind to (the tank exploded).
+    void Forget() { fire_frame_ = -1; }
+
+private:
+    int fire_frame_ = -1;  // the frame a shot made up to is pressed in, -1 for none
+    int fire_heading_ = 0;
+    int error_x_ = 0, error_y_ = 0;
+    int error_frame_ = -1 << 20;
 };
 
 }  // namespace computer
