@@ -4,7 +4,6 @@
 #include "computer/computer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -47,10 +46,7 @@ constexpr int kRecoveryFrames = 16;
 
 enum class Mode { attack, reposition, back_off, escape };
 
-int Distance(int ax, int ay, int bx, int by) {
-    const double dx = ax - bx, dy = ay - by;
-    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
-}
+Spot At(const TTank& tank) { return Spot{tank.x, tank.y}; }
 
 platform::ImageRef ShotImage(const TTank& tank) {
     platform::ImageRef image = platform::load_image(tank.bullet_image_path, -1);
@@ -156,7 +152,7 @@ struct Player::Mind {
     Mode ModeFor(const TTank& me, const Judgement& other) const {
         // Close to the other tank, exploding or not, the player gets away first: once it
         // can act again it is a shot at point-blank range.
-        if (Distance(me.x, me.y, other.tank.x, other.tank.y) < kContact) return Mode::escape;
+        if (Distance(At(me), At(other.tank)) < kContact) return Mode::escape;
         const bool respite = other.tank.exploding != 0 || frame < EarliestHitFrame();
         // A player who lets the other get clear backs off meanwhile.
         if (respite && !skill.presses) return Mode::back_off;
@@ -223,9 +219,9 @@ struct Player::Mind {
     bool NeedsGoal(const TTank& me, Mode next, const Judgement& now) const {
         if (next != mode || route.lost()) return true;
         // Getting away with no node to go to: looking again as the other tank comes on.
-        if (goal < 0) return mode != Mode::escape || Distance(goal_enemy.x, goal_enemy.y, now.tank.x, now.tank.y) > 4;
+        if (goal < 0) return mode != Mode::escape || Distance(goal_enemy, At(now.tank)) > 4;
         if (frame - goal_frame >= kReplanFrames) return true;
-        if (Distance(goal_enemy.x, goal_enemy.y, now.tank.x, now.tank.y) > kReplanMove) return true;
+        if (Distance(goal_enemy, At(now.tank)) > kReplanMove) return true;
         const bool there = Spot{me.x, me.y} == Ground::SpotOf(goal);
         // Moving on from a place reached: only in attack does it stay a moment to aim.
         if (there && (mode != Mode::attack || aim_heading < 0)) return true;
@@ -236,7 +232,7 @@ struct Player::Mind {
     // shot once a turn lines it up. Running off would only show it its back.
     bool FacesUp(const TTank& me, const Judgement& now) const {
         return skill.faces_up && Loaded(me) && now.tank.exploding == 0 &&
-               Distance(me.x, me.y, now.tank.x, now.tank.y) < kFaceUp;
+               Distance(At(me), At(now.tank)) < kFaceUp;
     }
     TankInput FaceUp(const TTank& me, const Judgement& now) const {
         return KeysTowards(me.angle, heading::Nearest(now.tank.x - me.x, now.tank.y - me.y), false);

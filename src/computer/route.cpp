@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
 
 #include "combat/heading.h"
@@ -16,11 +15,6 @@ namespace {
 constexpr int kGetAwaySteps = 16;
 // A heading is open when the tank drives this many steps along it.
 constexpr int kOpenSteps = 4;
-
-int Distance(Spot a, Spot b) {
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
-}
 
 }  // namespace
 
