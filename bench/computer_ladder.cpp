@@ -8,7 +8,7 @@
 //
 //   bench_computer_ladder [seeds per map] [seconds per match] [level] [green]
 //
-// Defaults: 4 seeds, 180 s, every level and every green.
+// Defaults: 16 seeds (48 matches a pairing), 180 s, every level and every green.
 //
 // With BRAKMOOR_LADDER_MATCHES set, each match is printed too.
 #include <cstdio>
@@ -50,7 +50,7 @@ int Number(const char* text, int fallback) {
 
 int main(int argc, char** argv) {
     // scripts/bench hands every benchmark its own options: those are not ours.
-    const int seeds = Number(argc > 1 ? argv[1] : nullptr, 4);
+    const int seeds = Number(argc > 1 ? argv[1] : nullptr, 16);
     const int seconds = Number(argc > 2 ? argv[2] : nullptr, 180);
     const std::string only_level = argc > 3 && argv[3][0] != '-' ? argv[3] : "";
     const std::string only_green = argc > 4 && argv[4][0] != '-' ? argv[4] : "";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cassert>
+#include <cmath>
 
 namespace heading {
 
@@ -37,6 +38,14 @@ constexpr int Towards(int dx, int dy) {
     // By sy + 1, then sx + 1.
     constexpr int kTowards[3][3] = {{7, 0, 1}, {6, 0, 2}, {5, 4, 3}};
     return kTowards[sy + 1][sx + 1];
+}
+
+// The heading nearest the direction of (dx, dy), by angle; a zero offset gives heading 0.
+inline int Nearest(int dx, int dy) {
+    if (dx == 0 && dy == 0) return 0;
+    // Angles grow clockwise from up, as the tanks' do: up is -y on the screen.
+    const double turns = std::atan2(static_cast<double>(dx), static_cast<double>(-dy)) / (std::acos(-1.0) / 4.0);
+    return Wrap(static_cast<int>(std::lround(turns)));
 }
 
 // Turn presses from one heading to another the shorter way: positive clockwise, 4 for a

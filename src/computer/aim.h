@@ -1,16 +1,17 @@
 // The computer player's aim: its shots played forward against the other tank on copies of
-// both, and an atlas of where shots fired from the nodes go.
+// both, and the places from which the other tank can be shot at.
 #pragma once
 
-#include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "arena/arena.h"
+#include "combat/heading.h"
 #include "combat/tank.h"
+#include "computer/dice.h"
 #include "computer/ground.h"
 #include "computer/lookahead.h"
 #include "computer/seeing.h"
+#include "computer/skill.h"
 
 namespace computer {
 
@@ -28,33 +29,73 @@ int ForecastShot(TArena& arena, const TTank& me, int turn, const Judgement& targ
 // lies ahead along the line the shot starts on, close enough to it to be worth a forecast.
 bool InLine(const TTank& me, int to, int x, int y);
 
-// One place of a shot, after its owner's update of that frame, and the bounces before it.
-struct ShotPoint {
-    std::int16_t x = 0;
-    std::int16_t y = 0;
-    std::uint8_t bounces = 0;
-};
+// A tank fires in an update whose bullet step leaves it without a bullet.
+inline bool Loaded(const TTank& tank) { return !tank.bullet || tank.bullet->expired; }
 
-// Where a shot fired from a node goes: the tank on the node's spot turns to a heading and
-// drives, and the shot it fires flies on, played once per node and heading with the game's
-// own tank and bullet code and kept for the match (the blocks never change).
-class ShotAtlas {
+// Where shots at a tank can be fired from. A shot's way runs both ways: played outwards from
+// the tank's place along each of its eight headings with the game's own bullet code, it
+// passes over the nodes from which a shot fired back along it reaches the tank. Each node
+// keeps the quickest such shot: its heading and its frames, for any number of bounces up
+// to the finder's, and for none. The lines are played a few at a time, frame by frame,
+// after the tank has moved.
+class LineFinder {
 public:
-    // Paths are kept up to their (bounces + 1)-th bounce, at most `frames` frames.
-    ShotAtlas(int bounces, int frames) : bounces_(bounces), frames_(frames) {}
+    LineFinder(const Ground& ground, int bounces, int frames);
 
-    // The path from node `cell` at `to`; played now when the budget allows, else null.
-    const std::vector<ShotPoint>* Path(TArena& arena, const TTank& me, int cell, int to,
-                                       const platform::ImageRef& shot_image, Budget& budget);
+    // Aims at a tank at (x, y): the lines are played afresh unless it is within a few
+    // pixels of where they were played from.
+    void Aim(int x, int y);
+    // Plays lines still to play while the frame's share of the budget lasts.
+    void Work(TArena& arena, const platform::ImageRef& shot_image, Budget& budget);
+    // Whether every line from the tank's place has been played.
+    bool Done() const { return next_heading_ >= heading::kCount; }
 
-    // The first frame, counted from the firing frame, whose place on `path` after at most
-    // `bounces` bounces lies within `reach` pixels of (x, y) along both axes; -1 for none.
-    static int Reaches(const std::vector<ShotPoint>& path, int x, int y, int reach, int bounces);
+    struct Line {
+        int frames = -1;  // frames of the quickest shot from the node, -1 for none
+        int heading = 0;  // the heading it is fired at
+    };
+    // The quickest shot from node `cell` with up to the finder's bounces, and with none.
+    Line From(int cell) const { return any_[static_cast<std::size_t>(cell)]; }
+    Line DirectFrom(int cell) const { return direct_[static_cast<std::size_t>(cell)]; }
 
 private:
+    void Note(int cell, int frames, int to, int bounces);
+
+    const Ground& ground_;
     int bounces_;
     int frames_;
-    std::unordered_map<int, std::vector<ShotPoint>> paths_;  // by cell * 8 + heading
+    int x_ = -10000, y_ = -10000;
+    int next_heading_ = heading::kCount;
+    std::vector<Line> any_;
+    std::vector<Line> direct_;
+};
+
+// The player's finger on the fire key: how far off it judges the other tank when aiming,
+// and a shot it has made up its mind to, pressed after a moment's hesitation.
+class Trigger {
+public:
+    // Moves `judged` by the aim error of the moment: rolled afresh every half second, up
+    // to the skill's error along each axis.
+    void Misjudge(Judgement& judged, int frame, const Skill& skill, Dice& dice);
+
+    // This frame's keys, firing when a shot it plays forward hits `aimed` no sooner than
+    // frame `earliest_hit` (the respite after an explosion): turning by at most one press
+    // this frame from the way `keys` turn, driving (a shot needs a drive step). Shots are
+    // played only along a line to `aimed` or, from a node's spot, along a line `lines`
+    // found. A shot made up to is pressed after the skill's hesitation, holding the heading
+    // meanwhile.
+    TankInput Pull(TArena& arena, const TTank& me, const Judgement& aimed, TankInput keys, int frame,
+                   int earliest_hit, const Skill& skill, const Ground& ground, const LineFinder& lines,
+                   const platform::ImageRef& shot_image, Dice& dice, Budget& budget);
+
+    // Forgets a shot it had made up its mind to (the tank exploded).
+    void Forget() { fire_frame_ = -1; }
+
+private:
+    int fire_frame_ = -1;  // the frame a shot made up to is pressed in, -1 for none
+    int fire_heading_ = 0;
+    int error_x_ = 0, error_y_ = 0;
+    int error_frame_ = -1 << 20;
 };
 
 }  // namespace computer

@@ -1,6 +1,7 @@
 #include "computer/ground.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 
@@ -21,6 +22,11 @@ constexpr int kDiagonals[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 }  // namespace
 
 int Chebyshev(Spot a, Spot b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
+
+int Distance(Spot a, Spot b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
+}
 
 Ground::Ground(const TArena& arena, const platform::ImageRef& tank_image, int speed)
     : block_image_(arena.block_image), tank_image_(tank_image), speed_(speed) {

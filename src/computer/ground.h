@@ -21,6 +21,8 @@ struct Spot {
 // The larger of the distances along the two axes: how many drive steps of 2 pixels,
 // times 2, a tank needs from one spot to the other on open ground.
 int Chebyshev(Spot a, Spot b);
+// The straight-line distance, in whole pixels.
+int Distance(Spot a, Spot b);
 
 class Ground {
 public:

@@ -46,7 +46,6 @@ public:
     // Whether no more than `share` has been spent yet: work that can wait for a later
     // frame takes only its share.
     bool Within(int share) const { return used_ < share; }
-    int used() const { return used_; }
 
 private:
     int limit_;

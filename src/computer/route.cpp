@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
 
 #include "combat/heading.h"
@@ -12,14 +11,10 @@ namespace computer {
 
 namespace {
 
-// Only the best few nodes by distance and way have their worth asked for: the worth
-// plays shots forward, and the rest are unlikely to win anyway.
-constexpr std::size_t kWorthAsked = 40;
-
-int Distance(Spot a, Spot b) {
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
-}
+// Driving away is judged by where this many steps take the tank.
+constexpr int kGetAwaySteps = 16;
+// A heading is open when the tank drives this many steps along it.
+constexpr int kOpenSteps = 4;
 
 }  // namespace
 
@@ -84,18 +79,13 @@ int Route::Pick(const TTank& me, const Wish& wish, const std::function<int(int)>
         if (d < wish.near) score += (wish.near - d) / 6;
         if (d > wish.far) score += (d - wish.far) / 12;
         if (wish.whim > 0) score += roll(wish.whim);
+        if (wish.worth) score += wish.worth(cell);
         scored.push_back({score, cell});
     }
     if (scored.empty()) return -1;
-    std::sort(scored.begin(), scored.end(),
-              [](const Scored& a, const Scored& b) { return a.score < b.score; });
-    if (wish.worth) {
-        const std::size_t asked = std::min(scored.size(), kWorthAsked);
-        for (std::size_t i = 0; i < asked; ++i) scored[i].score += wish.worth(scored[i].cell);
-        std::sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(asked),
-                  [](const Scored& a, const Scored& b) { return a.score < b.score; });
-    }
-    return scored.front().cell;
+    return std::min_element(scored.begin(), scored.end(),
+                            [](const Scored& a, const Scored& b) { return a.score < b.score; })
+        ->cell;
 }
 
 TankInput Route::Toward(const TTank& me, int goal) {
@@ -136,6 +126,50 @@ TankInput Route::Toward(const TTank& me, int goal) {
     const Spot to = via_set_ ? via_ : Ground::SpotOf(waypoint_);
     if (to == here) return TankInput{};
     return KeysTowards(me.angle, heading::Towards(to.x - here.x, to.y - here.y), true);
+}
+
+TankInput Route::GetAway(const TTank& me, Spot from) {
+    int best = heading::Of(me.angle), best_score = -1 << 30;
+    for (int h = 0; h < heading::kCount; ++h) {
+        const float angle = heading::AngleOf(h);
+        const DriveStep step = me.StepFor(angle);
+        // Where a stretch of driving that way gets it: as far as the tank fits.
+        int reach = 0;
+        while (reach < kGetAwaySteps &&
+               ground_.Fits(me.image, me.x + (reach + 1) * step.dx, me.y + (reach + 1) * step.dy, angle)) {
+            ++reach;
+        }
+        if (reach < 2) continue;
+        const Spot to{me.x + reach * step.dx, me.y + reach * step.dy};
+        const int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+        // Out of the other tank's lines: a shot along one meets a tank within about 33
+        // pixels of it.
+        const bool in_line = dx < 34 || dy < 34 || std::abs(dx - dy) < 48;
+        int score = Distance(to, from) - (in_line ? 60 : 0) - 4 * std::abs(heading::TurnsBetween(heading::Of(me.angle), h));
+        // No dithering between two.
+        if (h == away_heading_) score += 12;
+        if (score > best_score) {
+            best_score = score;
+            best = h;
+        }
+    }
+    away_heading_ = best;
+    Leave();
+    return KeysTowards(me.angle, best, true);
+}
+
+int Route::OpenHeading(const TTank& me, int first) const {
+    for (int i = 0; i < heading::kCount; ++i) {
+        const int h = heading::Wrap(first + i);
+        const float angle = heading::AngleOf(h);
+        const DriveStep step = me.StepFor(angle);
+        bool open = true;
+        for (int k = 0; k <= kOpenSteps && open; ++k) {
+            open = ground_.Fits(me.image, me.x + k * step.dx, me.y + k * step.dy, angle);
+        }
+        if (open) return h;
+    }
+    return first;
 }
 
 }  // namespace computer

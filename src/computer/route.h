@@ -19,7 +19,7 @@ struct Wish {
     int max_steps = 0;      // nodes further than this many steps are not looked at
     int min_steps = 0;      // nor nodes nearer than this (a place to move on to)
     // Each node's worth besides distance, cost of the way and chance: its line of fire or
-    // its cover, lower is better. Called for the best few nodes only.
+    // its cover, lower is better.
     std::function<int(int cell)> worth;
     // A random amount up to this is added to each node's score: the choice varies.
     int whim = 0;
@@ -45,6 +45,14 @@ public:
 
     // Ways keep this far off the other tank at `at`: the tank never drives into it.
     void KeepOff(Spot at, int distance);
+
+    // Keys that drive `me` away from the other tank at `from`, off the nodes: of the
+    // headings open for a stretch, the one that soonest gets furthest from it off its eight
+    // lines of fire, keeping to the one chosen a frame before when as good.
+    TankInput GetAway(const TTank& me, Spot from);
+    // The first heading from `first` on, clockwise, along which `me` drives a few steps
+    // without meeting a block; `first` when there is none.
+    int OpenHeading(const TTank& me, int first) const;
     bool lost() const { return lost_; }
 
 private:
@@ -63,6 +71,7 @@ private:
     Spot via_{};
     bool via_set_ = false;
     bool lost_ = false;
+    int away_heading_ = -1;
 };
 
 }  // namespace computer

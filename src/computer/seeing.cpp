@@ -74,8 +74,6 @@ Judgement Eyes::Judge(const TTank& other, const TTank& me, TArena& arena, int fr
     t.dy = g.dy;
     t.angle = g.angle;
     t.exploding = g.exploding ? 1 : 0;
-    j.seen_at_x = g.x;
-    j.seen_at_y = g.y;
     if (g.shot) {
         t.bullet = TBullet::Create(g.shot_x, g.shot_y, g.shot_dx, g.shot_dy, shot_image,
                                    ClockAt(g.shot_seen - 1));

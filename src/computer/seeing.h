@@ -29,8 +29,6 @@ struct Judgement {
     TTank tank;             // a copy where it is judged to be now, its shot with it
     bool driving = false;   // it was seen driving, so it is taken to drive on
     int frozen_frames = 0;  // frames from now that its explosion still holds it
-    int seen_at_x = 0;      // where it was when last taken in
-    int seen_at_y = 0;
     int shot_seen = -1;     // the frame its shot was first seen in: which shot it is
 };
 
@@ -41,10 +39,9 @@ public:
     // Takes in the other tank as the picture of the frame before `frame` shows it.
     void Look(const TTank& other, int frame);
 
-    // The frame the other tank's last explosion started in as far as the player can tell
-    // (an explosion is seen at once: the player's own shot has just hit), or -1.
-    int explosion_start() const { return explosion_start_; }
-    // The frame in which a tank hit in `explosion_start` updates again, or -1.
+    // The frame in which the other tank updates again after its last explosion, counted
+    // from the frame it was hit in, the one before its explosion was first seen (an
+    // explosion is seen at once: the player's own shot has just hit); -1 before any.
     int ExplosionEnd() const;
 
     // The other tank now: its glimpse of a reaction time ago played forward to now with the

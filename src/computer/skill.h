@@ -38,6 +38,9 @@ struct Skill {
     // score (a step of the way counts 2), so a player new to the game often goes
     // somewhere that serves it less well.
     int whim;
+    // Whether, close to the other tank with a shot to fire, it turns on it rather than
+    // running: the cool head of a practised player.
+    bool faces_up;
     // After the other tank's explosion ends, it times no shot to land within this many
     // frames: the player gets clear before it is shot at again.
     int respite_frames;
@@ -46,16 +49,26 @@ struct Skill {
     bool presses;
 };
 
+// Set against the reference greens of bench_computer_ladder (48 matches a pairing): easy
+// loses about two in three to the green that drives at red and fires when lined up, normal
+// wins about half, hard wins about four in five against that green stepping aside from
+// shots. Dodging weighs most: noticing even one shot in five made easy win half its matches.
 inline Skill SkillOf(Level level) {
     switch (level) {
         case Level::easy:
-            return {30, 44, 18, false, 0, 0, 36, 20, 6, 60, false};
+            return {.reaction_frames = 30, .aim_error = 24, .fire_delay = 18, .anticipates = false,
+                    .shot_bounces = 0, .read_bounces = 0, .dodge_frames = 36, .notice_percent = 5,
+                    .whim = 10, .faces_up = false, .respite_frames = 60, .presses = false};
         case Level::normal:
-            return {18, 40, 20, false, 1, 1, 36, 20, 6, 60, false};
+            return {.reaction_frames = 18, .aim_error = 30, .fire_delay = 24, .anticipates = false,
+                    .shot_bounces = 1, .read_bounces = 1, .dodge_frames = 36, .notice_percent = 8,
+                    .whim = 6, .faces_up = true, .respite_frames = 60, .presses = false};
         case Level::hard:
             break;
     }
-    return {12, 16, 8, true, 2, 3, 48, 80, 10, 24, true};
+    return {.reaction_frames = 12, .aim_error = 16, .fire_delay = 8, .anticipates = true,
+            .shot_bounces = 2, .read_bounces = 3, .dodge_frames = 48, .notice_percent = 80,
+            .whim = 10, .faces_up = true, .respite_frames = 24, .presses = true};
 }
 
 }  // namespace computer

@@ -1,10 +1,13 @@
 // The tank on its own: creation, keys, turning, driving, the block probes and drawing.
 #include <climits>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "combat_fixture.h"
 #include "platform/clock.h"
 #include "support/image_facts.h"
+#include "support/map_files.h"
 
 namespace combat_test {
 namespace {
@@ -362,6 +365,81 @@ TEST_F(TankTest, BulletIsDrawnUnderTheTankWhateverItsFlag) {
     green->bullet->expired = 1;
     green->Draw(bang);
     EXPECT_EQ(platform::headless::surface_pixel(500, 300), (platform::headless::Rgb{8, 243, 30}));
+}
+
+// A look ahead plays copies of the tanks with Rehearse: it must be the update itself. Red
+// drives about a map with walls at random while shots fly at it from a green tank; the
+// tank played with Update and its twin played with Rehearse stay the same frame after
+// frame, through probes, put-backs, shots, hits and explosions, and the twin's shots show
+// the picture it was handed.
+TEST_F(TankTest, RehearsalIsTheUpdateWithAPictureHandedToItsShots) {
+    const TArenaRef arena = TArena::Create(mapfiles::path(BRAKMOOR_MAPS_DIR, 1), "incbin::block.png");
+    const TTankRef red = MakeRed(700, 300);
+    TTank twin = *red;
+    const TTankRef green = MakeGreen(400, 150);
+    TTank green_twin = *green;
+    const auto shot_picture = platform::load_image(kRedBullet, -1);
+    platform::center_image_handle(shot_picture);
+    // The drive step of each heading, by heading / 45.
+    const Pos kSteps[8] = {{0, -2}, {2, -2}, {2, 0}, {2, 2}, {0, 2}, {-2, 2}, {-2, 0}, {-2, -2}};
+    std::uint32_t dice = 12345;
+    const auto roll = [&dice] {
+        dice = dice * 1103515245u + 12345u;
+        return (dice >> 16) % 100;
+    };
+    int shots = 0;
+    for (int frame = 0; frame < 3000 && red->lives > 0; ++frame) {
+        const int now = 1000 + frame * 17;
+        // Green fires at red along the nearest of its eight lines now and then; the same
+        // shot for both.
+        if (!green->bullet && roll() < 5) {
+            const double turns = std::atan2(red->x - green->x, green->y - red->y) / std::atan(1.0);
+            const Pos step = kSteps[((static_cast<int>(std::lround(turns)) % 8) + 8) % 8];
+            green->bullet = TBullet::Create(green->x, green->y, 2 * step.x, 2 * step.y, kGreenBullet, now);
+            green_twin.bullet = std::make_shared<TBullet>(*green->bullet);
+        }
+        if (green->bullet) {
+            green->bullet->Update(*arena, now);
+            *green_twin.bullet = *green->bullet;
+        }
+        TankInput input;
+        input.turn_left = roll() < 8;
+        input.turn_right = roll() < 8;
+        input.forward = roll() < 80;
+        input.fire = roll() < 10;
+        const bool had_shot = red->bullet != nullptr;
+        if (red->exploding == 0) {
+            red->Update(*arena, *green, input, now);
+            const bool moved = twin.Rehearse(*arena, green_twin, input, now, shot_picture);
+            // A drive step is the heading's step from where the tank stood before it.
+            if (moved) {
+                EXPECT_TRUE(input.forward);
+                EXPECT_EQ(Pos(red->x - red->prev_x, red->y - red->prev_y), kSteps[static_cast<int>(red->angle) / 45]);
+            } else {
+                EXPECT_FALSE(!had_shot && red->bullet) << "a shot left without a drive step at frame " << frame;
+            }
+        }
+        red->EndExplosion(now);
+        twin.EndExplosion(now);
+        if (green->bullet && green->bullet->expired) {
+            green->bullet = nullptr;
+            green_twin.bullet = nullptr;
+        }
+        ASSERT_EQ(Pos(twin.x, twin.y), Pos(red->x, red->y)) << "frame " << frame;
+        ASSERT_EQ(Pos(twin.prev_x, twin.prev_y), Pos(red->prev_x, red->prev_y)) << "frame " << frame;
+        ASSERT_EQ(Pos(twin.dx, twin.dy), Pos(red->dx, red->dy)) << "frame " << frame;
+        ASSERT_EQ(twin.angle, red->angle) << "frame " << frame;
+        ASSERT_EQ(twin.lives, red->lives) << "frame " << frame;
+        ASSERT_EQ(twin.exploding, red->exploding) << "frame " << frame;
+        ASSERT_EQ(twin.bullet != nullptr, red->bullet != nullptr) << "frame " << frame;
+        if (red->bullet) {
+            ASSERT_EQ(Pos(twin.bullet->x, twin.bullet->y), Pos(red->bullet->x, red->bullet->y)) << "frame " << frame;
+            EXPECT_EQ(twin.bullet->image, shot_picture);
+            shots += !had_shot;
+        }
+    }
+    EXPECT_GT(shots, 5) << "red hardly fired: the case was not tried";
+    EXPECT_LT(red->lives, TTank::kStartLives) << "red was never hit: the case was not tried";
 }
 
 }  // namespace

@@ -239,6 +239,20 @@ TEST_F(ReplayFlow, PlayingAgainstTheComputerIsRecordedToTheChosenFileToo) {
     EXPECT_EQ(mine.about.computer_level, 2);
     EXPECT_NE(mine.about.seed, 0u) << "the computer's seed for the match is kept";
     EXPECT_EQ(mine.frames, played.pictures.size() - kFirstMatchFrame);
+    // The seed kept is the one the computer played with: a player given it, watching the
+    // match played again, presses red's recorded keys frame for frame.
+    platform::ImageRef bang = platform::load_image("incbin::bang.png", -1);
+    replay::Playback playback(mine, bang);
+    computer::Player player(computer::Level::hard, playback.match(), mine.about.seed);
+    int red_presses = 0;
+    while (!playback.finished()) {
+        const TankInput red = player.Play(playback.match());
+        bool over = false;
+        const FrameInput input = playback.Step(over);
+        ASSERT_EQ(red, input.red) << "at frame " << playback.frame();
+        red_presses += red.Bits() != 0;
+    }
+    EXPECT_GT(red_presses, 0);
     std::vector<std::uint8_t> automatic, chosen;
     ASSERT_TRUE(platform::read_file(replays_dir() + "/" + Replays()[0], 1 << 20, automatic));
     ASSERT_TRUE(platform::read_file(*options.record_file, 1 << 20, chosen));

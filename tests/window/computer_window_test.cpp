@@ -30,8 +30,8 @@ TEST(ComputerWindowTest, RedHuntsAndHitsAGreenTankWhosePlayerDoesNothing) {
 
     const xtest::RgbImage start = game.wait_for_screen([](const auto& s) { return green_life_icons(s) == 5; });
     ASSERT_FALSE(start.empty()) << "the match never showed green's five lives";
-    // At the normal level the computer takes one found shot in four and reacts in a third
-    // of a second; a loaded machine may run the game slowly.
+    // At the normal level the computer hits a green that stands still within a minute of
+    // play (the headless matches of tests/computer); a loaded machine may run the game slowly.
     const xtest::RgbImage hit = game.wait_for_screen([](const auto& s) { return green_life_icons(s) < 5; }, 180000);
     ASSERT_FALSE(hit.empty()) << "green never lost a life";
     hit.save_png(std::string(COMPUTER_SHOT_DIR) + "/computer_hit.png");
