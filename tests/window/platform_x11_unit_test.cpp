@@ -32,6 +32,7 @@ TEST(KeyTable, TheGamesKeysGetTheirCodes) {
         {GLFW_KEY_Z, 90},            {GLFW_KEY_PERIOD, 190},    {GLFW_KEY_SLASH, 191},
         {GLFW_KEY_RIGHT_BRACKET, 221}, {GLFW_KEY_APOSTROPHE, 222}, {GLFW_KEY_KP_0, 96},
         {GLFW_KEY_KP_1, 97},         {GLFW_KEY_KP_9, 105},
+        {GLFW_KEY_SPACE, 32},        {GLFW_KEY_RIGHT, 39},  // a replay's pause and fast play
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.glfw_key);
