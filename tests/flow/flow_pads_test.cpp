@@ -143,7 +143,7 @@ TEST_F(FlowTest, ANetworkPlayerDrivesWithEitherChangedKeySetOrEitherPad) {
     headless::set_pad_axis(kGreenPad, PadReading::right_trigger, 1.0f);
     EXPECT_EQ(sample_local_input(keys), input(false, true, true, true));
     EXPECT_EQ(sample_local_input(keys), input(false, false, true, false));
-    headless::set_pad_axis(kGreenPad, PadReading::right_trigger, 0.0f);
+    headless::set_pad_axis(kGreenPad, PadReading::right_trigger, -1.0f);  // let go
     headless::set_pad_button(kGreenPad, PadReading::dpad_left, true);
     headless::set_pad_button(kGreenPad, PadReading::b, true);
     EXPECT_EQ(sample_local_input(keys), input(true, false, false, true));
