@@ -6,10 +6,7 @@
 // run, bytes a second each way, and how long a press on one side takes to show on the other.
 // Targets: the p99 within 0.5 ms of one-keyboard play, under 8 KB/s each way, a press shown
 // within the one-way delay plus one frame. Prints the numbers and never fails on them.
-#include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,23 +17,14 @@
 
 #include "assets/assets.h"
 #include "combat/match.h"
-#include "netplay/session.h"
+#include "net_sides.h"
 #include "platform/headless_control.h"
-#include "platform/net.h"
-#include "support/map_files.h"
 
 namespace {
 
-constexpr int kOneWayMs = 45;
-constexpr int kJitterMs = 10;
-constexpr int kLossPercent = 5;
-constexpr int kSeconds = 30;
+using namespace netbench;
 
-double now_ms(clockid_t clock = CLOCK_MONOTONIC) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
+constexpr int kSeconds = 30;
 
 // Sleeps to the next frame of the 16, 17, 17 ms schedule; returns how late the frame
 // started against the schedule, ms.
@@ -74,69 +62,13 @@ double p99_deviation(const std::vector<double>& lateness) {
     return dev.empty() ? 0.0 : dev[dev.size() * 99 / 100];
 }
 
-TArenaRef busiest_arena() {
-    auto arena = std::make_shared<TArena>();
-    arena->SetImage("incbin::block.png");
-    arena->Lay(mapfiles::cells(mapfiles::path(BRAKMOOR_MAPS_DIR, 3)));
-    return arena;
-}
-
-netplay::NetState start_of(const TArenaRef& arena) { return {TMatch::Create(arena, nullptr), {}, {}}; }
-
-// A player's hands: drive in long stretches, turns and shots now and then.
-struct Hands {
-    std::mt19937 rng;
-    bool forward = true;
-    int stretch = 0;
-    TankInput Sample() {
-        std::uniform_int_distribution<int> d(0, 999);
-        if (stretch-- <= 0) {
-            forward = d(rng) < 750;
-            stretch = d(rng) / 5;
-        }
-        return TankInput{d(rng) < 30, d(rng) < 30, forward, d(rng) < 80};
-    }
-};
-
-struct Side {
-    platform::NetLinkRef link;
-    std::unique_ptr<netplay::Session> session;
-    Hands hands;
-    double worst_cpu_ms = 0;
-};
-
-void take(Side& s) {
-    for (platform::NetEvent e = platform::net_poll(s.link); e.kind != platform::NetEvent::Kind::none;
-         e = platform::net_poll(s.link)) {
-        if (e.kind != platform::NetEvent::Kind::received) continue;
-        const auto m = netplay::Decode(e.data.data(), e.data.size());
-        if (!m) continue;
-        if (const auto* in = std::get_if<netplay::Inputs>(&*m)) {
-            s.session->TakeAck(in->ack);
-            s.session->TakeRemote(in->first_frame, in->samples, in->advantage);
-        } else if (const auto* h = std::get_if<netplay::StateHash>(&*m)) {
-            s.session->TakeRemoteHash(h->frame, h->hash);
-        }
-    }
-}
-
-void send(Side& s) {
-    if (auto in = s.session->OutgoingInputs(0, true)) {
-        const auto bytes = netplay::Encode(*in);
-        platform::net_send(s.link, bytes.data(), bytes.size(), false);
-    }
-    for (const auto& h : s.session->TakeOutgoingHashes(0)) {
-        const auto bytes = netplay::Encode(h);
-        platform::net_send(s.link, bytes.data(), bytes.size(), true);
-    }
-}
-
 // The CPU time of a frame that must go back 8 frames: a side that played 8 frames on a
 // prediction learns that the other player turned in the first of them.
 double rollback_of_8_ms(const TArenaRef& arena) {
     double worst = 0;
     for (int round = 0; round < 50; ++round) {
-        netplay::Session s(start_of(arena), netplay::Side::green, 0, 0);
+        const auto session = NewSession(arena, nullptr, netplay::Side::green);
+        netplay::Session& s = *session;
         Hands hands{std::mt19937(static_cast<unsigned>(round)), true, 0};
         for (int f = 0; f < 300; ++f) {
             s.TakeRemote(static_cast<std::uint32_t>(f), {4}, 0);
@@ -172,39 +104,16 @@ int main() {
     }
 
     // The relay between the two sides.
-    std::string why;
-    const int host_port = 27700 + static_cast<int>(getpid() % 1000);
-    const int relay_port = host_port + 1000;
-    const pid_t relay = fork();
-    if (relay == 0) {
-        const std::string a[] = {std::to_string(relay_port), std::to_string(host_port), std::to_string(kOneWayMs),
-                                 std::to_string(kJitterMs), std::to_string(kLossPercent), "5",
-                                 std::to_string(kSeconds + 30)};
-        execl(NET_RELAY_PATH, NET_RELAY_PATH, a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str(), a[4].c_str(),
-              a[5].c_str(), a[6].c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    usleep(300000);
-    Side host{platform::net_host(host_port, &why), nullptr, {std::mt19937(3)}};
-    Side join{platform::net_join("127.0.0.1", relay_port, &why), nullptr, {std::mt19937(4)}};
-    bool host_up = false, join_up = false;
-    for (int i = 0; i < 500 && !(host_up && join_up); ++i) {
-        for (Side* s : {&host, &join}) {
-            for (platform::NetEvent e = platform::net_poll(s->link); e.kind != platform::NetEvent::Kind::none;
-                 e = platform::net_poll(s->link)) {
-                if (e.kind == platform::NetEvent::Kind::connected) (s == &host ? host_up : join_up) = true;
-            }
-        }
-        usleep(10000);
-    }
-    if (!host_up || !join_up) {
-        std::printf("no link through the relay: %s\n", why.c_str());
-        kill(relay, SIGTERM);
-        waitpid(relay, nullptr, 0);
+    Link link = Connect(kSeconds + 30);
+    if (!link.ok()) {
+        std::printf("%s\n", link.error.c_str());
+        StopRelay(link);
         return 0;
     }
-    host.session = std::make_unique<netplay::Session>(start_of(arena), netplay::Side::green, 0, 0);
-    join.session = std::make_unique<netplay::Session>(start_of(arena), netplay::Side::red, 0, 0);
+    Side& host = link.host;
+    Side& join = link.join;
+    host.session = NewSession(arena, nullptr, netplay::Side::green);
+    join.session = NewSession(arena, nullptr, netplay::Side::red);
     const platform::NetTraffic host_before = platform::net_traffic(host.link);
     const platform::NetTraffic join_before = platform::net_traffic(join.link);
 
@@ -243,16 +152,15 @@ int main() {
             pressed_at = -1;
         }
         if (host.session->ConfirmedOver() && join.session->ConfirmedOver()) {
-            host.session = std::make_unique<netplay::Session>(start_of(arena), netplay::Side::green, 0, 0);
-            join.session = std::make_unique<netplay::Session>(start_of(arena), netplay::Side::red, 0, 0);
+            host.session = NewSession(arena, nullptr, netplay::Side::green);
+            join.session = NewSession(arena, nullptr, netplay::Side::red);
             ++matches;
         }
     }
     const double seconds = (now_ms() - began) / 1000.0;
     const platform::NetTraffic host_after = platform::net_traffic(host.link);
     const platform::NetTraffic join_after = platform::net_traffic(join.link);
-    kill(relay, SIGTERM);
-    waitpid(relay, nullptr, 0);
+    StopRelay(link);
 
     std::printf("network match, %d s at %d..%d ms each way, %d%% lost (%u matches restarted)\n", kSeconds, kOneWayMs,
                 kOneWayMs + kJitterMs, kLossPercent, matches);
