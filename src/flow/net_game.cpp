@@ -33,6 +33,8 @@ constexpr const char* kBlockImagePath = "incbin::block.png";
 constexpr int kGoodbyeMs = 4000;
 // How long a leaving side gives its last reliable message to get through.
 constexpr int kLeaveFlushMs = 300;
+// How long a game that found a desync keeps telling the other game what it needs to find it.
+constexpr int kDesyncShareMs = 1000;
 
 // A map file's bytes, at most the most a message carries; empty with `why` set otherwise.
 std::string read_map_bytes(const std::string& path, std::string& why) {
@@ -334,9 +336,20 @@ private:
         net_screens::MatchRecord record{BRAKMOOR_VERSION, options_.host, choice.arena_number, choice.start_clock,
                                         frame, choice.map, session_.get()};
         const std::string path = net_screens::write_desync_record(record);
-        EndWith({"The two games disagree about frame " + std::to_string(frame) + ": the match is stopped",
-                 path.empty() ? "No record of the keys could be written" : "The keys of the match are in " + path},
-                false);
+        const std::vector<std::string> lines = {
+            "The two games disagree about frame " + std::to_string(frame) + ": the match is stopped",
+            path.empty() ? "No record of the keys could be written" : "The keys of the match are in " + path};
+        // The other game finds the fault from this side's hashes and the keys it still lacks:
+        // they keep going out for a moment, and the link is closed politely, so it stops at
+        // the same frame instead of finding the link lost.
+        const int start = platform::millisecond_clock();
+        while (!Trouble() && platform::elapsed_ms(platform::millisecond_clock(), start) < kDesyncShareMs) {
+            TakeMatchMessages();
+            SendMatchMessages();
+            show_lines(lines);
+        }
+        platform::net_disconnect(link_, kLeaveFlushMs);
+        EndWith(lines, false);
         status_ = platform::exit_status::net_desync;
         return false;
     }

@@ -2,10 +2,13 @@
 // headless backend, its player's hands pressing keys, every confirmed frame's state hash
 // and every message written to stdout.
 //   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--esc-at=FRAME]
-//            [--record=FILE] [--input-delay=N]
+//            [--record=FILE] [--input-delay=N] [--drift-at=FRAME]
 // Lines: "confirmed MATCH FRAME HASH", "message TEXT", "exit STATUS". The host presses P
 // half a second into each game-over screen, and Esc into the one after its Nth match (the
-// first without --matches); the other side then hears that it left.
+// first without --matches); the other side then hears that it left. With --drift-at, this
+// side's match drifts from the other's from that match frame on (green's hit time, which
+// nothing shows while green is whole, creeps on a millisecond a frame): a game that computes
+// differently, for the desync test.
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +35,8 @@ std::optional<NetOptions> g_options;
 unsigned g_seed = 1;
 int g_matches = 1;
 int g_esc_at = -1;  // the display frame at which the player presses Esc, wherever it is
+int g_drift_at = -1;  // the match frame from which this side's match drifts
+int g_match_frames = 0;
 
 // The player: faces the other tank, drives at it in long stretches, fires often, and
 // presses stray keys now and then. Outside a match: the host picks arena 1 and, once a
@@ -111,7 +116,12 @@ int RunPeer() {
     platform::center_image_handle(explosion);
     const GameSounds sounds = GameSounds::Load();
     NetWatch watch;
-    watch.on_match_frame = [](const TMatch& match, bool local_is_green) { g_hands.InMatch(match, local_is_green); };
+    watch.on_match_frame = [](const TMatch& match, bool local_is_green) {
+        // The match is the session's own, handed over as const for watching: the drift
+        // writes through it on purpose.
+        if (g_drift_at >= 0 && ++g_match_frames >= g_drift_at) ++const_cast<TTank&>(*match.green).hit_time;
+        g_hands.InMatch(match, local_is_green);
+    };
     watch.on_confirmed = [](int match, std::uint32_t frame, std::uint64_t hash) {
         std::printf("confirmed %d %u %016llx\n", match, frame, static_cast<unsigned long long>(hash));
         std::fflush(stdout);
@@ -136,6 +146,8 @@ int main(int argc, char** argv) {
             record = a.substr(9);
         } else if (a.starts_with("--esc-at=")) {
             g_esc_at = std::stoi(a.substr(9));
+        } else if (a.starts_with("--drift-at=")) {
+            g_drift_at = std::stoi(a.substr(11));
         } else if (a.starts_with("--matches=")) {
             g_matches = std::stoi(a.substr(10));
         } else if (!read_net_argument(a, g_options)) {

@@ -187,6 +187,65 @@ TEST_F(NetProcess, ASideKilledMidMatchIsNoticedWithinFiveSeconds) {
     EXPECT_EQ(*status, 0);
 }
 
+// Two games that compute a frame differently: both stop the match naming the same frame,
+// end with the desync status, and each leaves a record holding both sides' keys up to that
+// frame, the same on both machines.
+TEST_F(NetProcess, GamesThatDisagreeStopAtTheSameFrameAndLeaveTheKeys) {
+    std::vector<std::string> join_args = Peer(JoinArg(host_port_), 6);
+    join_args.push_back("--drift-at=120");
+    Child host(Peer(HostArg(), 5), dir_.path(), "host");
+    Child join(join_args, dir_.path(), "join");
+    const std::optional<int> host_status = host.Wait(60000);
+    const std::optional<int> join_status = join.Wait(20000);
+    ASSERT_TRUE(host_status) << "host still running\n" << host.Out().substr(0, 1000);
+    ASSERT_TRUE(join_status) << "joiner still running\n" << join.Out().substr(0, 1000);
+    EXPECT_EQ(*host_status, 8) << host.Err();
+    EXPECT_EQ(*join_status, 8) << join.Err();
+
+    // "message The two games disagree about frame F: the match is stopped"
+    const auto frame_named = [](const std::string& out) -> long {
+        const std::string said = "message The two games disagree about frame ";
+        const std::size_t at = out.find(said);
+        return at == std::string::npos ? -1 : std::stol(out.substr(at + said.size()));
+    };
+    const long frame = frame_named(host.Out());
+    ASSERT_GE(frame, 0) << host.Out().substr(0, 2000);
+    EXPECT_EQ(frame_named(join.Out()), frame);
+    // The drift starts at the joiner's 120th match frame; the hashes go every 30 frames.
+    EXPECT_GE(frame, 100);
+    EXPECT_LE(frame, 400);
+
+    // Each side's record, found under the state directory the test gave them.
+    std::map<std::string, std::map<std::string, std::string>> records;  // side -> field -> value
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dir_.path() + "/state/brakmoor", ignored)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::map<std::string, std::string> fields;
+        std::string line;
+        while (std::getline(in, line) && !line.starts_with("map bytes")) {
+            for (const char* name : {"this side ", "desync frame ", "green ", "red "}) {
+                if (line.starts_with(name)) fields[name] = line.substr(std::string(name).size());
+            }
+        }
+        records[fields["this side "]] = fields;
+    }
+    ASSERT_EQ(records.size(), 2u) << "one record from each side";
+    const auto& green_side = records["green"];
+    const auto& red_side = records["red"];
+    EXPECT_EQ(green_side.at("desync frame "), std::to_string(frame));
+    EXPECT_EQ(red_side.at("desync frame "), std::to_string(frame));
+    // Both sides' keys, a hex digit a frame, agree on both machines up to the frame.
+    for (const char* key : {"green ", "red "}) {
+        const std::string& a = green_side.at(key);
+        const std::string& b = red_side.at(key);
+        ASSERT_GE(a.size(), static_cast<std::size_t>(frame)) << key;
+        ASSERT_GE(b.size(), static_cast<std::size_t>(frame)) << key;
+        EXPECT_EQ(a.substr(0, static_cast<std::size_t>(frame)), b.substr(0, static_cast<std::size_t>(frame))) << key;
+        EXPECT_NE(a.find_first_not_of('0'), std::string::npos) << key << "keys were pressed";
+    }
+}
+
 // The test's own side of a link: connects to the host and speaks the game's messages.
 class FakeClient {
 public:
