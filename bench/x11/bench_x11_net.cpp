@@ -50,12 +50,6 @@ struct Intervals {
     }
 };
 
-void present(Intervals& intervals) {
-    platform::present_frame(-1);
-    platform::clear_frame();
-    intervals.Presented();
-}
-
 // One-keyboard frames: both tanks from sampled hands, the frame's state change, the picture.
 Intervals one_keyboard(const TArenaRef& arena, const platform::ImageRef& explosion, int seconds) {
     Intervals intervals;
@@ -64,8 +58,8 @@ Intervals one_keyboard(const TArenaRef& arena, const platform::ImageRef& explosi
     for (int f = 0; f < 60 * seconds; ++f) {
         const int clock = f * 1000 / 60;
         if (match.Update(FrameInput{green.Sample(), red.Sample(), clock})) match = TMatch::Create(arena, explosion);
-        match.Draw(clock);
-        present(intervals);
+        match.Draw(clock);  // presents the frame
+        intervals.Presented();
     }
     return intervals;
 }
@@ -84,6 +78,10 @@ int main() {
     const platform::ImageRef explosion = platform::load_image("incbin::bang.png", -1);
     platform::center_image_handle(explosion);
 
+    // Half the one-keyboard frames before the network match and half after, so a change in
+    // the machine's load shows on both. The link is made after the first half: a link left
+    // unpolled for seconds is counted lost.
+    Intervals before = one_keyboard(arena, explosion, 5);
     Link link = Connect(kSeconds + 40);
     if (!link.ok()) {
         std::printf("%s\n", link.error.c_str());
@@ -91,9 +89,6 @@ int main() {
         platform::x11::close_display();
         return 0;
     }
-    // Half the one-keyboard frames before the network match and half after, so a change in
-    // the machine's load shows on both.
-    Intervals before = one_keyboard(arena, explosion, 5);
 
     Side& host = link.host;
     Side& join = link.join;
@@ -113,8 +108,8 @@ int main() {
         }
         // The host's picture, drawn from a copy as the game draws it.
         TMatch shown = host.session->Current().match.Clone();
-        shown.Draw(host.session->ShownClock());
-        present(network);
+        shown.Draw(host.session->ShownClock());  // presents the frame
+        network.Presented();
         if (host.session->ConfirmedOver() && join.session->ConfirmedOver()) {
             host.session = NewSession(arena, explosion, netplay::Side::green);
             join.session = NewSession(arena, explosion, netplay::Side::red);
@@ -130,10 +125,11 @@ int main() {
     std::printf("frame intervals on the real display (Xvfb, software OpenGL), map 3\n");
     local.Print("one keyboard");
     network.Print("network host");
-    std::printf("  network: %d..%d ms each way, %d%% lost, %u matches restarted; the last match's host rolled "
-                "back %llu times\n",
+    std::printf("  network: %d..%d ms each way, %d%% lost, %u matches restarted; in the last match the host "
+                "rolled back %llu times (%llu frames played again), waited %llu frames, slowed down %llu\n",
                 kOneWayMs, kOneWayMs + kJitterMs, kLossPercent, matches,
-                static_cast<unsigned long long>(stats.rollbacks));
+                static_cast<unsigned long long>(stats.rollbacks), static_cast<unsigned long long>(stats.frames_replayed),
+                static_cast<unsigned long long>(stats.waits), static_cast<unsigned long long>(stats.slow_downs));
     platform::x11::close_display();
     return 0;
 }
