@@ -1,10 +1,15 @@
 // Two real games, each under its own X server, play a network match over loopback: keys
 // pressed on each machine drive that machine's own tank, and both screens show it. The one
-// who joins has no map files at all and plays the host's arena.
+// who joins has no map files at all and plays the host's arena. Pads do the same as keys,
+// on the screens of the network game too.
+#include <linux/input.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "../netplay/child.h"
+#include "fake_pads.h"
 #include "flow_game.h"
 #include "platform/process.h"
 
@@ -133,6 +138,78 @@ TEST(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
     EXPECT_FALSE(told.empty()) << host.process().stderr_text();
     EXPECT_TRUE(join.ends_with(platform::exit_status::ok));
     EXPECT_TRUE(host.ends_with(platform::exit_status::ok));
+}
+
+// Each machine has a pad (the evdev stand-in under each game). The host's X chooses the
+// arena, each pad's A drives its own machine's tank on both screens, and Back on the joiner's
+// pad leaves the game for both.
+TEST(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
+    xtest::XServer host_x;
+    xtest::XServer join_x;
+    ASSERT_TRUE(host_x.ok()) << host_x.error();
+    ASSERT_TRUE(join_x.ok()) << join_x.error();
+    FakeInputDir host_input, join_input;
+    ASSERT_TRUE(host_input.ok() && join_input.ok());
+    GameCopy host_copy(BRAKMOOR_GAME_PATH);
+    host_copy.map(1, duel_map());
+    GameCopy join_copy(BRAKMOOR_GAME_PATH);
+    const std::string port = std::to_string(net_test::FreeUdpPort());
+    Game host(host_x, host_copy.executable(), host_copy.dir(), host_input.environment(FAKE_EVDEV_PATH),
+              {"--host=" + port});
+    Game join(join_x, join_copy.executable(), join_copy.dir(), join_input.environment(FAKE_EVDEV_PATH),
+              {"--join=127.0.0.1:" + port});
+    ASSERT_TRUE(open_window(host));
+    ASSERT_TRUE(open_window(join));
+    FakePad host_pad(host_input, 0), join_pad(join_input, 0);
+    ASSERT_TRUE(host_pad.plug());
+    ASSERT_TRUE(join_pad.plug());
+
+    const TextPicture choose = TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
+    ASSERT_FALSE(host.wait_for_screen([&](const auto& s) { return choose.differences(s, 128, 16) == 0; }).empty());
+    const TextPicture host_chooses = TextPicture{}.text("The host is choosing the map", 0, 0, kWhite);
+    ASSERT_FALSE(join.wait_for_screen([&](const auto& s) { return host_chooses.differences(s, 224, 16) == 0; }).empty());
+    ASSERT_TRUE(host_pad.press(BTN_X));  // arena 1
+    const auto at_start = [](Spot g, Spot r) {
+        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && std::abs(r.y - 300) <= 3;
+    };
+    for (Game* game : {&host, &join}) {
+        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty());
+    }
+    ASSERT_TRUE(host_pad.release(BTN_X));
+
+    // The joiner's A: red drives up, on both screens; green stays.
+    ASSERT_TRUE(join_pad.press(BTN_A));
+    flowgame::pause_ms(600);
+    ASSERT_TRUE(join_pad.release(BTN_A));
+    const auto red_went_up = [](Spot g, Spot r) {
+        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && r.y < 260;
+    };
+    for (Game* game : {&join, &host}) {
+        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, red_went_up); }).empty())
+            << (game == &host ? "host" : "joiner");
+    }
+
+    // The host's A: green drives up, on both screens.
+    ASSERT_TRUE(host_pad.press(BTN_A));
+    flowgame::pause_ms(600);
+    ASSERT_TRUE(host_pad.release(BTN_A));
+    const auto green_went_up = [](Spot g, Spot r) { return std::abs(g.x - 100) <= 3 && g.y < 260 && r.y < 260; };
+    for (Game* game : {&host, &join}) {
+        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, green_went_up); }).empty())
+            << (game == &host ? "host" : "joiner");
+    }
+
+    // Back on the joiner's pad leaves: the host hears that the other player left.
+    ASSERT_TRUE(join_pad.press(BTN_SELECT));
+    const TextPicture left = TextPicture{}.text("The other player left", 0, 0, kWhite);
+    const xtest::RgbImage told = host.wait_for_screen([&](const auto& s) { return left.differences(s, 168, 16) == 0; }, 10000);
+    EXPECT_FALSE(told.empty()) << host.process().stderr_text();
+    EXPECT_TRUE(join.ends_with(platform::exit_status::ok));
+    // Any pad button answers the host's message, long before it would close by itself (4 s).
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host_pad.press(BTN_B));
+    EXPECT_TRUE(host.ends_with(platform::exit_status::ok));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(2500));
 }
 
 }  // namespace
