@@ -11,21 +11,20 @@
 
 namespace net_screens {
 
-// What one frame of a waiting screen learned.
-enum class Step { stay, done, esc };
-
 // Draws `lines` (the first in white, the rest grey) and presents one frame.
 void show_lines(const std::vector<std::string>& lines);
 
-// Shows `lines` until Esc (any key when `any_key`) or, when `close_after_ms` is above 0, that
-// long; `each_frame` runs first in every frame (the link is polled there).
+// Shows `lines` until Esc or a pad's Back (any key or pad button when `any_key`) or, when
+// `close_after_ms` is above 0, that long; `each_frame` runs first in every frame (the link
+// is polled there).
 void message_screen(const std::vector<std::string>& lines, bool any_key, int close_after_ms,
                     const std::function<void()>& each_frame);
 
 // The game-over screen's picture for one frame: who won, and what the player may do.
 void draw_game_over(const TTank& green, const TTank& red, bool host);
 
-// True when any key was pressed since the last look (every key's count is read).
+// True when any key or any button of either pad was pressed since the last look (every
+// key's and button's count is read).
 bool any_key_hit();
 
 struct MatchRecord {
