@@ -4,6 +4,7 @@
 #include "computer/computer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -55,6 +56,9 @@ constexpr int kEscapeFrames = 90;
 constexpr int kPressOnFrames = 240;
 // Pressing on, its ways keep only this far off the other tank: the tanks do not touch.
 constexpr int kNoTouch = 64;
+// The other tank there to hit this long without a hit, the player takes care: it goes
+// closer, takes straight shots and aims at a quarter of its usual error.
+constexpr int kCarefulFrames = 10 * 60;
 // After the other tank's explosion ends, no shot lands on it within this many frames, and
 // a couple more for a clock that runs unevenly: it gets clear first.
 constexpr int kClearFrames = 30 + 2;
@@ -124,6 +128,14 @@ struct Player::Mind {
     Spot goal_enemy{};     // where the other tank was judged when the goal was chosen
     int arrived_frame = -1;
     int missed_cell = -1;  // the last place whose line gave no shot that hits
+    // The last places its shots missed from, and how many missed in a row: it tries
+    // elsewhere, and after two misses it goes closer and takes straight shots, which its
+    // aim errs less on.
+    std::array<int, 4> missed_from{-1, -1, -1, -1};
+    int misses = 0;
+    int shot_cell = -1;        // where its shot in flight left from
+    int other_lives_shot = 0;  // the other tank's lives when it left
+    int other_whole_since = 0;  // the frame the other tank was last seen exploding
 
     // Progress.
     Spot last{}, before_last{};
@@ -172,6 +184,7 @@ struct Player::Mind {
     }
 
     bool PressingOn() const { return frame < press_on_until; }
+    bool Careful() const { return frame - other_whole_since >= kCarefulFrames; }
 
     // Whether a shot fired this frame could land on the other tank, wherever it drives,
     // before it has been clear of its explosion for kClearFrames: however sure the aim,
@@ -237,7 +250,11 @@ struct Player::Mind {
                 // found not to hit.
                 wish.worth = [&, this](int cell) {
                     const int k = lines.From(cell).frames;
-                    return (k < 0 ? 0 : std::min(0, -30 + k / 5)) + (cell == missed_cell ? 40 : 0);
+                    const int direct = lines.DirectFrom(cell).frames;
+                    const int line = misses >= 2 || Careful() ? (direct >= 0 ? direct : (k < 0 ? -1 : 5 * 20 + k)) : k;
+                    const bool missed = cell == missed_cell ||
+                                        std::find(missed_from.begin(), missed_from.end(), cell) != missed_from.end();
+                    return (line < 0 ? 0 : std::min(0, -30 + line / 5)) + (missed ? 40 : 0);
                 };
                 break;
             case Mode::reposition:
@@ -354,6 +371,25 @@ TankInput Player::Mind::Play(const TMatch& match) {
     NoteProgress(me);
     const int shot_birth = me.bullet ? me.bullet->birth_time : -1;
     if (idle == 0 || (shot_birth >= 0 && shot_birth != last_shot_birth)) deed_frame = frame;
+    if (last_shot_birth >= 0 && shot_birth != last_shot_birth) {
+        // The shot it had out is gone: a miss unless the other tank lost a life.
+        if (other.lives < other_lives_shot) {
+            misses = 0;
+        } else {
+            ++misses;
+            std::rotate(missed_from.begin(), missed_from.begin() + 1, missed_from.end());
+            missed_from.back() = shot_cell;
+            // Missing from afar, it goes closer.
+            if (misses >= 2 && !PressingOn()) {
+                press_on_until = frame + kPressOnFrames;
+                goal = -1;
+            }
+        }
+    }
+    if (shot_birth >= 0 && shot_birth != last_shot_birth) {
+        shot_cell = Ground::CellAt(me.x, me.y);
+        other_lives_shot = other.lives;
+    }
     last_shot_birth = shot_birth;
     // Nothing done for a while: off somewhere new. Sooner while the other tank explodes:
     // nobody sits and waits for it to come out.
@@ -365,7 +401,14 @@ TankInput Player::Mind::Play(const TMatch& match) {
 
     const Judgement now = eyes.Judge(other, me, arena, frame, other_shot_image, true, budget);
     Judgement aimed = skill.anticipates ? now : eyes.Judge(other, me, arena, frame, other_shot_image, false, budget);
-    trigger.Misjudge(aimed, frame, skill, dice);
+    if (other.exploding) other_whole_since = frame;
+    if (Careful() && !PressingOn()) {
+        press_on_until = frame + kPressOnFrames;
+        goal = -1;
+    }
+    Skill aim = skill;
+    if (Careful()) aim.aim_error /= 4;
+    trigger.Misjudge(aimed, frame, aim, dice);
 
     route.KeepOff(Spot{now.tank.x, now.tank.y}, PressingOn() ? kNoTouch : kContact);
     lines.Aim(now.tank.x, now.tank.y);

@@ -54,12 +54,14 @@ struct Skill {
 // loses at least three in four on every shipped map to the green that drives at red and
 // fires when lined up, normal wins about half, hard wins about four in five against that
 // green stepping aside from shots. Dodging weighs most: noticing even one shot in five made
-// easy win half its matches. Easy's slow eye and loose aim keep it a beginner's match: with
-// a reaction of half a second and an aim error of 24 it still won half its matches on map 2.
+// easy win half its matches. Easy's slow eye and hesitation keep it a beginner's match: with
+// a reaction of half a second and a third of a second's hesitation it still won half its
+// matches on map 2. A larger aim error weakens it as much, but makes it miss a player who
+// stands still for too long.
 inline Skill SkillOf(Level level) {
     switch (level) {
         case Level::easy:
-            return {.reaction_frames = 36, .aim_error = 32, .fire_delay = 24, .anticipates = false,
+            return {.reaction_frames = 42, .aim_error = 24, .fire_delay = 30, .anticipates = false,
                     .shot_bounces = 0, .read_bounces = 0, .dodge_frames = 36, .notice_percent = 5,
                     .whim = 10, .faces_up = false, .respite_frames = 60, .presses = false};
         case Level::normal:

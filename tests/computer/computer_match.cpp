@@ -26,7 +26,13 @@ double ThreadMicroseconds() {
 }
 
 TankState StateOf(const TTank& t) {
-    return TankState{t.x, t.y, t.lives, t.exploding, t.angle, t.bullet ? t.bullet->birth_time : -1};
+    TankState s{t.x, t.y, t.lives, t.exploding, t.angle, -1, 0, 0};
+    if (t.bullet) {
+        s.shot_birth = t.bullet->birth_time;
+        s.shot_x = t.bullet->x;
+        s.shot_y = t.bullet->y;
+    }
+    return s;
 }
 
 // Whether the straight line between two centres crosses a solid cell: one tank is behind
@@ -125,7 +131,11 @@ Conduct Judge(const MatchEnd& end, const std::string& map, bool respite) {
         stalled = still && !fired && both_whole ? stalled + 1 : 0;
         if (stalled == 2 * kFps + 1) breach(c.stalled, i, "stalled");
 
-        sitting = still && f.green.exploding != 0 ? sitting + 1 : 0;
+        // A tank's picture and a bullet's reach 44 pixels from its centre at most: within a
+        // drive step more, any move may meet the lying shot.
+        const bool beside_shot = f.green.shot_birth >= 0 && std::abs(f.green.shot_x - f.red.x) < 48 &&
+                                 std::abs(f.green.shot_y - f.red.y) < 48;
+        sitting = still && f.green.exploding != 0 && !beside_shot ? sitting + 1 : 0;
         if (sitting == kFps + 1) breach(c.sat_by_explosion, i, "sat by the explosion");
 
         if (before.green.exploding != 0 && f.green.exploding == 0) {

@@ -33,6 +33,7 @@ struct TankState {
     int x = 0, y = 0, lives = 0, exploding = 0;
     float angle = 0.0f;
     int shot_birth = -1;  // birth_time of its bullet, -1 without one: a new value is a new shot
+    int shot_x = 0, shot_y = 0;  // where that bullet is
 };
 struct FrameState {
     TankState green, red;
@@ -65,7 +66,8 @@ struct Conduct {
     // be fought (not exploding), unless red was behind cover with its shot in flight.
     int standing_about = 0;
     // Stretches of more than a second of red standing still while green explodes: waiting
-    // on the spot for it to come out.
+    // on the spot for it to come out (but not beside green's shot, which lies where it was
+    // when green was hit until green comes out, and still hits a tank that drives into it).
     int sat_by_explosion = 0;
     // Red's hits landing within a second after green's explosion ended, of shots red fired
     // before it ended: a shot timed to catch green as it comes out. Counted only for the
