@@ -1,7 +1,8 @@
 // The computer player's thinking: its Play of every frame, in thread time, over matches on
 // each shipped map and the test maze (map 4) at each level against the reference greens
-// that fight back (charger, sidestepper, key masher) and the one that parks close, in turn. Targets: mean at most 50 us a frame ("mean_us"), the
-// worst frame at most 1 ms ("worst_us"), on every map; measured in a quiet run.
+// that fight back (charger, sidestepper, key masher) and the one that parks close, in turn.
+// Targets: mean at most 50 us a frame ("mean_us"), the worst frame at most 1 ms
+// ("worst_us"), on every map; measured in a quiet run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

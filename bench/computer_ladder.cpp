@@ -5,13 +5,16 @@
 // the matches in which red never hit ("no_hit"), the longest green was there to hit without
 // being hit ("wait_s", the most of any match), and how often red broke its conduct (parked
 // in contact, standing about, stalled, sitting by an explosion, camping one, a hit within
-// half a second of green's return). Targets: easy fires and hits in every match but loses most against the
-// charger; normal wins 40-60% against the charger; hard wins most against the
-// sidestepper; no level wins every match against the sidestepper.
+// half a second of green's return). Targets: easy fires and hits in every match but loses at
+// least 60% against the charger on every shipped map; normal wins 40-60% against the
+// charger; hard wins most against the sidestepper; no level wins every match against the
+// sidestepper; every level hits the parker and the still green within 30 s ("wait_s") on
+// every arena, the maze too; no breaches.
 //
 //   bench_computer_ladder [seeds per map] [seconds per match] [level] [green]
 //
-// Defaults: 16 seeds (48 matches a pairing), 180 s, every level and every green.
+// Defaults: 16 seeds (16 matches an arena, 48 over the shipped maps), 180 s, every level and
+// every green.
 //
 // With BRAKMOOR_LADDER_MATCHES set, each match is printed too.
 #include <algorithm>
@@ -115,7 +118,8 @@ int main(int argc, char** argv) {
                     t.breaches += conduct.Total();
                     t.longest_wait = std::max(t.longest_wait, LongestWaitForHit(end));
                     if (each_match) {
-                        std::printf("  %s seed %d: %.1f s, lives green %d red %d, shots red %d green %d, wait %.1f s%s%s\n",
+                        std::printf("  %s seed %d: %.1f s, lives green %d red %d, shots red %d green %d, "
+                                    "wait %.1f s%s%s\n",
                                     arenas[map - 1], seed, end.seconds(), end.green_lives, end.red_lives,
                                     end.Shots(true), end.Shots(false),
                                     static_cast<double>(LongestWaitForHit(end)) / kFps,

@@ -250,8 +250,11 @@ struct Player::Mind {
                 // found not to hit.
                 wish.worth = [&, this](int cell) {
                     const int k = lines.From(cell).frames;
+                    // After misses, or taking care, straight shots first: a banked one counts
+                    // as if it took 100 frames more.
                     const int direct = lines.DirectFrom(cell).frames;
-                    const int line = misses >= 2 || Careful() ? (direct >= 0 ? direct : (k < 0 ? -1 : 5 * 20 + k)) : k;
+                    const bool straight_first = misses >= 2 || Careful();
+                    const int line = !straight_first || k < 0 ? k : direct >= 0 ? direct : k + 100;
                     const bool missed = cell == missed_cell ||
                                         std::find(missed_from.begin(), missed_from.end(), cell) != missed_from.end();
                     return (line < 0 ? 0 : std::min(0, -30 + line / 5)) + (missed ? 40 : 0);
@@ -313,7 +316,10 @@ struct Player::Mind {
         const int target = ground.NodeNear(Spot{now.tank.x, now.tank.y});
         if (target < 0) return lined;
         ground.Distances(target, to_other);
-        wish.worth = [this](int cell) { return to_other[static_cast<std::size_t>(cell)] >= Ground::kFar ? 1 << 16 : 3 * to_other[static_cast<std::size_t>(cell)]; };
+        wish.worth = [this](int cell) {
+            const int steps = to_other[static_cast<std::size_t>(cell)];
+            return steps >= Ground::kFar ? 1 << 16 : 3 * steps;
+        };
         return route.Pick(me, wish, roll);
     }
 
