@@ -8,8 +8,8 @@
 // half a second of green's return). Targets: easy fires and hits in every match but loses at
 // least 60% against the charger on every shipped map; normal wins 40-60% against the
 // charger; hard wins most against the sidestepper; no level wins every match against the
-// sidestepper; every level hits the parker and the still green within 30 s ("wait_s") on
-// every arena, the maze too; no breaches.
+// sidestepper; every level hits the parker, the squatter and the still green within 30 s
+// ("wait_s") on every arena, the maze too; no breaches.
 //
 //   bench_computer_ladder [seeds per map] [seconds per match] [level] [green]
 //

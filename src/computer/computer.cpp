@@ -58,7 +58,7 @@ constexpr int kPressOnFrames = 240;
 constexpr int kNoTouch = 64;
 // The other tank there to hit this long without a hit, the player takes care: it goes
 // closer, takes straight shots and aims at a quarter of its usual error.
-constexpr int kCarefulFrames = 10 * 60;
+constexpr int kCarefulFrames = 8 * 60;
 // After the other tank's explosion ends, no shot lands on it within this many frames, and
 // a couple more for a clock that runs unevenly: it gets clear first.
 constexpr int kClearFrames = 30 + 2;

@@ -48,6 +48,28 @@ TEST(HuntTest, EveryLevelHitsAParkedPlayerWithinHalfAMinuteOnEveryArena) {
     }
 }
 
+// Green drives off to a place of its own, picked at random, and sits there: wherever it
+// parks, every level finds it and hits it within 30 s, again and again.
+TEST(HuntTest, EveryLevelHitsAPlayerParkedAnywhere) {
+    const std::string arenas[] = {ShippedMap(1), ShippedMap(2), ShippedMap(3), MazeMap()};
+    for (const Level level : kLevels) {
+        for (const std::string& map : arenas) {
+            // 9004 sends green to the maze's left corridor, where the way to it keeps closer to
+            // it than usual: the way must be found afresh when that changes.
+            for (const std::uint64_t seed : {1u, 2u, 3u, 9004u}) {
+                StartPlatform();
+                const auto green = MakeGreen("squatter", seed);
+                const MatchEnd end = PlayMatch(map, level, *green, seed, 75 * kFps);
+                SCOPED_TRACE(std::string(NameOf(level)) + " on " + ArenaName(map) + ", seed " + std::to_string(seed));
+                EXPECT_LE(LongestWaitForHit(end), 30 * kFps)
+                    << "green waited " << LongestWaitForHit(end) / kFps << " s for a hit";
+                const Conduct c = Judge(end, map, level != Level::hard);
+                EXPECT_EQ(c.Total(), 0) << c.first;
+            }
+        }
+    }
+}
+
 // In the maze green stands where red sees it across a wall, with a dead end just below it:
 // the way runs up two corridors, across and down. Every level finds it and hits within 30
 // s, again and again.

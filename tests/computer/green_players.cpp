@@ -7,7 +7,7 @@
 
 namespace computertest {
 
-const char* const kGreenNames[5] = {"still", "masher", "charger", "sidestepper", "parker"};
+const char* const kGreenNames[6] = {"still", "masher", "charger", "sidestepper", "parker", "squatter"};
 
 namespace {
 
@@ -255,13 +255,19 @@ TankInput ParkingGreen::Play(const TMatch& match) {
         parked_frame_ = frame;
         return {};
     }
-    if (std::abs(r.x - way_x_) > TArena::kCellSize || std::abs(r.y - way_y_) > TArena::kCellSize) {
-        way_.Find(*match.arena, r.x, r.y);
-        way_x_ = r.x;
-        way_y_ = r.y;
+    const bool own_place = spot_x_ >= 0;
+    const int goal_x = own_place ? spot_x_ : r.x, goal_y = own_place ? spot_y_ : r.y;
+    if (std::abs(goal_x - way_x_) > TArena::kCellSize || std::abs(goal_y - way_y_) > TArena::kCellSize) {
+        way_.Find(*match.arena, goal_x, goal_y);
+        way_x_ = goal_x;
+        way_y_ = goal_y;
     }
-    int to_x = r.x, to_y = r.y;
-    way_.Next(g.x, g.y, to_x, to_y);
+    int to_x = goal_x, to_y = goal_y;
+    // At the end of the way to its own place (or where no way leads): it parks.
+    if (!way_.Next(g.x, g.y, to_x, to_y) && own_place) {
+        parked_frame_ = frame;
+        return {};
+    }
     return TurnAndDrive(g, heading::Towards(to_x - g.x, to_y - g.y), true);
 }
 
@@ -270,6 +276,11 @@ std::unique_ptr<GreenPlayer> MakeGreen(const std::string& name, std::uint64_t se
     if (name == "charger") return std::make_unique<ChargingGreen>(seed);
     if (name == "sidestepper") return std::make_unique<SidesteppingGreen>(seed, kReaction);
     if (name == "parker") return std::make_unique<ParkingGreen>(60 + 30 * static_cast<int>(seed % 4));
+    if (name == "squatter") {
+        std::mt19937_64 rng(seed);
+        const int x = 40 + static_cast<int>(rng() % 720), y = 40 + static_cast<int>(rng() % 520);
+        return std::make_unique<ParkingGreen>(60, x, y);
+    }
     return std::make_unique<StandingGreen>();
 }
 
