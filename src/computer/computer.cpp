@@ -56,9 +56,11 @@ constexpr int kEscapeFrames = 90;
 constexpr int kPressOnFrames = 240;
 // Pressing on, its ways keep only this far off the other tank: the tanks do not touch.
 constexpr int kNoTouch = 64;
-// The other tank there to hit this long without a hit, the player takes care: it goes
-// closer, takes straight shots and aims at a quarter of its usual error.
+// The other tank there to hit this long without a hit, and sitting still for a while, the
+// player takes care: it goes closer, takes straight shots, and aims and hesitates a
+// quarter of its usual. (A tank that keeps moving is no target to walk up to.)
 constexpr int kCarefulFrames = 8 * 60;
+constexpr int kSittingFrames = 2 * 60;
 // After the other tank's explosion ends, no shot lands on it within this many frames, and
 // a couple more for a clock that runs unevenly: it gets clear first.
 constexpr int kClearFrames = 30 + 2;
@@ -136,6 +138,8 @@ struct Player::Mind {
     int shot_cell = -1;        // where its shot in flight left from
     int other_lives_shot = 0;  // the other tank's lives when it left
     int other_whole_since = 0;  // the frame the other tank was last seen exploding
+    int other_still_since = 0;  // the frame the other tank was last seen to move
+    Spot other_at{};
 
     // Progress.
     Spot last{}, before_last{};
@@ -184,7 +188,9 @@ struct Player::Mind {
     }
 
     bool PressingOn() const { return frame < press_on_until; }
-    bool Careful() const { return frame - other_whole_since >= kCarefulFrames; }
+    bool Careful() const {
+        return frame - other_whole_since >= kCarefulFrames && frame - other_still_since >= kSittingFrames;
+    }
 
     // Whether a shot fired this frame could land on the other tank, wherever it drives,
     // before it has been clear of its explosion for kClearFrames: however sure the aim,
@@ -408,12 +414,19 @@ TankInput Player::Mind::Play(const TMatch& match) {
     const Judgement now = eyes.Judge(other, me, arena, frame, other_shot_image, true, budget);
     Judgement aimed = skill.anticipates ? now : eyes.Judge(other, me, arena, frame, other_shot_image, false, budget);
     if (other.exploding) other_whole_since = frame;
+    if (At(other) != other_at) other_still_since = frame;
+    other_at = At(other);
     if (Careful() && !PressingOn()) {
         press_on_until = frame + kPressOnFrames;
         goal = -1;
     }
+    // Taking care, it also hesitates less: the tank drives on while it hesitates, and its
+    // shot leaves from where it has got to.
     Skill aim = skill;
-    if (Careful()) aim.aim_error /= 4;
+    if (Careful()) {
+        aim.aim_error /= 4;
+        aim.fire_delay /= 4;
+    }
     trigger.Misjudge(aimed, frame, aim, dice);
 
     route.KeepOff(Spot{now.tank.x, now.tank.y}, PressingOn() ? kNoTouch : kContact);
@@ -456,7 +469,7 @@ TankInput Player::Mind::Play(const TMatch& match) {
     // Off its way to dodge: the way on is found afresh.
     if (left_way) route.Leave();
     // Standing at the goal to aim, the tank may turn and drive into its shot.
-    keys = trigger.Pull(arena, me, aimed, keys, frame, EarliestHitFrame(), TooSoonToFire(me, other), skill, ground,
+    keys = trigger.Pull(arena, me, aimed, keys, frame, EarliestHitFrame(), TooSoonToFire(me, other), aim, ground,
                         lines, my_shot_image, dice, budget);
     drove = keys.forward;
     return keys;
