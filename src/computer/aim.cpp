@@ -158,9 +158,13 @@ void Trigger::Misjudge(Judgement& judged, int frame, const Skill& skill, Dice& d
 }
 
 TankInput Trigger::Pull(TArena& arena, const TTank& me, const Judgement& aimed, TankInput keys, int frame,
-                        int earliest_hit, const Skill& skill, const Ground& ground, const LineFinder& lines,
+                        int earliest_hit, bool hold, const Skill& skill, const Ground& ground, const LineFinder& lines,
                         const platform::ImageRef& shot_image, Dice& dice, Budget& budget) {
     const int facing = heading::Of(me.angle);
+    if (hold) {
+        fire_frame_ = -1;
+        return keys;
+    }
     if (fire_frame_ >= 0) {
         if (frame < fire_frame_) {
             keys.turn_left = keys.turn_right = false;

@@ -79,13 +79,14 @@ public:
     void Misjudge(Judgement& judged, int frame, const Skill& skill, Dice& dice);
 
     // This frame's keys, firing when a shot it plays forward hits `aimed` no sooner than
-    // frame `earliest_hit` (the respite after an explosion): turning by at most one press
+    // frame `earliest_hit` (the respite after an explosion), and never while `hold` (a shot
+    // could land too soon after the other tank's explosion, a shot made up to included): turning by at most one press
     // this frame from the way `keys` turn, driving (a shot needs a drive step). Shots are
     // played only along a line to `aimed` or, from a node's spot, along a line `lines`
     // found. A shot made up to is pressed after the skill's hesitation, holding the heading
     // meanwhile.
     TankInput Pull(TArena& arena, const TTank& me, const Judgement& aimed, TankInput keys, int frame,
-                   int earliest_hit, const Skill& skill, const Ground& ground, const LineFinder& lines,
+                   int earliest_hit, bool hold, const Skill& skill, const Ground& ground, const LineFinder& lines,
                    const platform::ImageRef& shot_image, Dice& dice, Budget& budget);
 
     // Forgets a shot it had made up its mind to (the tank exploded).

@@ -4,8 +4,11 @@
 #include "computer/computer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "combat/heading.h"
 #include "computer/aim.h"
@@ -43,6 +46,29 @@ constexpr int kLooseFrames = 12;
 // or turns on it when close, for this long: it knows its explosion is ending, and a tank
 // that waited for it is aiming.
 constexpr int kRecoveryFrames = 16;
+// Neither moving nor firing for this long, whatever it was waiting for, it drives off.
+constexpr int kStallFrames = 75;
+// Facing up to the other tank this long, or getting away from it this long, without a
+// shot, it gives that up: the shot it turns for does not come, or the other tank keeps
+// close. It then goes for a line of fire, however close, for a while.
+constexpr int kFaceUpFrames = 40;
+constexpr int kEscapeFrames = 90;
+constexpr int kPressOnFrames = 240;
+// Pressing on, its ways keep only this far off the other tank: the tanks do not touch.
+constexpr int kNoTouch = 64;
+// The other tank there to hit this long without a hit, and sitting still for a while, the
+// player takes care: it goes closer, takes straight shots, and aims and hesitates a
+// quarter of its usual. (A tank that keeps moving is no target to walk up to.)
+constexpr int kCarefulFrames = 8 * 60;
+constexpr int kSittingFrames = 2 * 60;
+// After the other tank's explosion ends, no shot lands on it within this many frames, and
+// a couple more for a clock that runs unevenly: it gets clear first.
+constexpr int kClearFrames = 30 + 2;
+// A tank's picture and a bullet's together reach this far from the tank's centre along
+// either axis, whatever the headings, with a step to spare; a shot's way closes on a tank
+// by at most a bullet step (4 pixels) a frame along each axis, and by a drive step (2)
+// more once the tank can drive.
+constexpr int kShotReach = 48;
 
 enum class Mode { attack, reposition, back_off, escape };
 
@@ -104,6 +130,16 @@ struct Player::Mind {
     Spot goal_enemy{};     // where the other tank was judged when the goal was chosen
     int arrived_frame = -1;
     int missed_cell = -1;  // the last place whose line gave no shot that hits
+    // The last places its shots missed from, and how many missed in a row: it tries
+    // elsewhere, and after two misses it goes closer and takes straight shots, which its
+    // aim errs less on.
+    std::array<int, 4> missed_from{-1, -1, -1, -1};
+    int misses = 0;
+    int shot_cell = -1;        // where its shot in flight left from
+    int other_lives_shot = 0;  // the other tank's lives when it left
+    int other_whole_since = 0;  // the frame the other tank was last seen exploding
+    int other_still_since = 0;  // the frame the other tank was last seen to move
+    Spot other_at{};
 
     // Progress.
     Spot last{}, before_last{};
@@ -114,6 +150,15 @@ struct Player::Mind {
     int loose_heading = 0;
     bool was_exploding = false;
     int recovered_frame = -kRecoveryFrames;
+    // The last frame it moved or a shot of its own left; the shot that left last.
+    int deed_frame = 0;
+    int last_shot_birth = -1;
+    // Since when it has faced up to the other tank, or been getting away from it (-1: not).
+    int facing_up_since = -1;
+    int escaping_since = -1;
+    // Until this frame it goes for a line of fire close to the other tank, not away.
+    int press_on_until = 0;
+    std::vector<int> to_other;  // steps over the nodes to the other tank, when hunting it
 
     TankInput Play(const TMatch& match);
 
@@ -142,6 +187,35 @@ struct Player::Mind {
         route.Leave();
     }
 
+    bool PressingOn() const { return frame < press_on_until; }
+    bool Careful() const {
+        return frame - other_whole_since >= kCarefulFrames && frame - other_still_since >= kSittingFrames;
+    }
+
+    // Whether a shot fired this frame could land on the other tank, wherever it drives,
+    // before it has been clear of its explosion for kClearFrames: however sure the aim,
+    // such a shot is not fired. Counted from the tank as it is, which the player sees.
+    bool TooSoonToFire(const TTank& me, const TTank& other) const {
+        int end = eyes.ExplosionEnd();
+        if (end < 0) return false;
+        // Still held past the expected end: it comes out in the next frame at the soonest.
+        if (other.exploding) end = std::max(end, frame + 1);
+        const int clear = end + kClearFrames;
+        if (frame >= clear) return false;
+        int gap = std::max(0, Chebyshev(At(me), At(other)) - kShotReach);
+        // Frames to close the gap: a bullet's steps while the tank is held, then a bullet's
+        // and a tank's.
+        const int held = std::max(0, end - frame);
+        int soonest = 0;
+        if (gap <= 4 * held) {
+            soonest = gap / 4;
+        } else {
+            gap -= 4 * held;
+            soonest = held + gap / 6;
+        }
+        return frame + soonest < clear;
+    }
+
     // The frame from which the other tank may be hit again without being camped on: its
     // explosion's end and the respite after it.
     int EarliestHitFrame() const {
@@ -152,8 +226,9 @@ struct Player::Mind {
     Mode ModeFor(const TTank& me, const Judgement& other) const {
         // Close to the other tank, exploding or not, the player gets away first: once it
         // can act again it is a shot at point-blank range.
-        if (Distance(At(me), At(other.tank)) < kContact) return Mode::escape;
+        if (Distance(At(me), At(other.tank)) < kContact && !PressingOn()) return Mode::escape;
         const bool respite = other.tank.exploding != 0 || frame < EarliestHitFrame();
+        if (PressingOn()) return Loaded(me) && !respite ? Mode::attack : Mode::reposition;
         // A player who lets the other get clear backs off meanwhile.
         if (respite && !skill.presses) return Mode::back_off;
         return Loaded(me) ? Mode::attack : Mode::reposition;
@@ -173,7 +248,7 @@ struct Player::Mind {
         };
         switch (mode) {
             case Mode::attack:
-                wish.near = 150;
+                wish.near = PressingOn() ? 0 : 150;
                 wish.far = 320;
                 // Far enough to reach a line round the walls of any of the maps.
                 wish.max_steps = 12;
@@ -181,7 +256,14 @@ struct Player::Mind {
                 // found not to hit.
                 wish.worth = [&, this](int cell) {
                     const int k = lines.From(cell).frames;
-                    return (k < 0 ? 0 : std::min(0, -30 + k / 5)) + (cell == missed_cell ? 40 : 0);
+                    // After misses, or taking care, straight shots first: a banked one counts
+                    // as if it took 100 frames more.
+                    const int direct = lines.DirectFrom(cell).frames;
+                    const bool straight_first = misses >= 2 || Careful();
+                    const int line = !straight_first || k < 0 ? k : direct >= 0 ? direct : k + 100;
+                    const bool missed = cell == missed_cell ||
+                                        std::find(missed_from.begin(), missed_from.end(), cell) != missed_from.end();
+                    return (line < 0 ? 0 : std::min(0, -30 + line / 5)) + (missed ? 40 : 0);
                 };
                 break;
             case Mode::reposition:
@@ -208,12 +290,43 @@ struct Player::Mind {
                 wish.whim = 3;
                 break;
         }
-        goal = route.Pick(me, wish, [this](int n) { return dice.Roll(n); });
+        const auto roll = [this](int n) { return dice.Roll(n); };
+        goal = route.Pick(me, wish, roll);
+        if (mode == Mode::attack && (goal < 0 || lines.From(goal).frames < 0)) goal = Hunt(me, now, wish, roll);
         goal_frame = frame;
         goal_enemy = wish.enemy;
         arrived_frame = -1;
         aim_heading = -1;
         if (goal >= 0 && mode == Mode::attack && lines.From(goal).frames >= 0) aim_heading = lines.From(goal).heading;
+    }
+
+    // No line of fire near by the ways: the nearest node with one, however far round the
+    // walls, closer than it likes when none keeps its distance; while none is known, the
+    // node nearest the other tank by the ways.
+    int Hunt(const TTank& me, const Judgement& now, Wish wish, const std::function<int(int)>& roll) {
+        wish.near = 0;
+        wish.far = 1 << 20;
+        wish.max_steps = Ground::kFar - 1;
+        wish.min_steps = 0;
+        wish.whim = 2;
+        wish.worth = [this](int cell) { return lines.From(cell).frames >= 0 ? 0 : 1 << 16; };
+        int lined = route.Pick(me, wish, roll);
+        if (lined >= 0 && lines.From(lined).frames >= 0) return lined;
+        // None that keeps its distance: closer, then, as long as the tanks do not touch.
+        if (!PressingOn()) {
+            press_on_until = frame + kPressOnFrames;
+            route.KeepOff(wish.enemy, kNoTouch);
+            lined = route.Pick(me, wish, roll);
+            if (lined >= 0 && lines.From(lined).frames >= 0) return lined;
+        }
+        const int target = ground.NodeNear(Spot{now.tank.x, now.tank.y});
+        if (target < 0) return lined;
+        ground.Distances(target, to_other);
+        wish.worth = [this](int cell) {
+            const int steps = to_other[static_cast<std::size_t>(cell)];
+            return steps >= Ground::kFar ? 1 << 16 : 3 * steps;
+        };
+        return route.Pick(me, wish, roll);
     }
 
     bool NeedsGoal(const TTank& me, Mode next, const Judgement& now) const {
@@ -268,13 +381,55 @@ TankInput Player::Mind::Play(const TMatch& match) {
     if (was_exploding) recovered_frame = frame;
     was_exploding = false;
     NoteProgress(me);
+    const int shot_birth = me.bullet ? me.bullet->birth_time : -1;
+    if (idle == 0 || (shot_birth >= 0 && shot_birth != last_shot_birth)) deed_frame = frame;
+    if (last_shot_birth >= 0 && shot_birth != last_shot_birth) {
+        // The shot it had out is gone: a miss unless the other tank lost a life.
+        if (other.lives < other_lives_shot) {
+            misses = 0;
+        } else {
+            ++misses;
+            std::rotate(missed_from.begin(), missed_from.begin() + 1, missed_from.end());
+            missed_from.back() = shot_cell;
+            // Missing from afar, it goes closer.
+            if (misses >= 2 && !PressingOn()) {
+                press_on_until = frame + kPressOnFrames;
+                goal = -1;
+            }
+        }
+    }
+    if (shot_birth >= 0 && shot_birth != last_shot_birth) {
+        shot_cell = Ground::CellAt(me.x, me.y);
+        other_lives_shot = other.lives;
+    }
+    last_shot_birth = shot_birth;
+    // Nothing done for a while: off somewhere new. Sooner while the other tank explodes:
+    // nobody sits and waits for it to come out.
+    if (frame - deed_frame >= (other.exploding ? kIdleFrames : kStallFrames)) {
+        deed_frame = frame;
+        GetLoose(me);
+    }
     if (stuck >= kStuckFrames || idle >= kIdleFrames) GetLoose(me);
 
     const Judgement now = eyes.Judge(other, me, arena, frame, other_shot_image, true, budget);
     Judgement aimed = skill.anticipates ? now : eyes.Judge(other, me, arena, frame, other_shot_image, false, budget);
-    trigger.Misjudge(aimed, frame, skill, dice);
+    if (other.exploding) other_whole_since = frame;
+    if (At(other) != other_at) other_still_since = frame;
+    other_at = At(other);
+    if (Careful() && !PressingOn()) {
+        press_on_until = frame + kPressOnFrames;
+        goal = -1;
+    }
+    // Taking care, it also hesitates less: the tank drives on while it hesitates, and its
+    // shot leaves from where it has got to.
+    Skill aim = skill;
+    if (Careful()) {
+        aim.aim_error /= 4;
+        aim.fire_delay /= 4;
+    }
+    trigger.Misjudge(aimed, frame, aim, dice);
 
-    route.KeepOff(Spot{now.tank.x, now.tank.y}, kContact);
+    route.KeepOff(Spot{now.tank.x, now.tank.y}, PressingOn() ? kNoTouch : kContact);
     lines.Aim(now.tank.x, now.tank.y);
     lines.Work(arena, my_shot_image, budget);
     if (goal >= 0 && arrived_frame >= 0 && frame - arrived_frame > kIdleFrames / 2) missed_cell = goal;
@@ -283,8 +438,22 @@ TankInput Player::Mind::Play(const TMatch& match) {
         mode = next;
         PickGoal(me, now);
     }
+    // Getting away that does not get it away, or facing up that brings no shot: it gives
+    // that up and goes for a line of fire instead.
+    escaping_since = mode == Mode::escape ? (escaping_since < 0 ? frame : escaping_since) : -1;
+    const bool faces_up = !PressingOn() && FacesUp(me, now) &&
+                          (mode == Mode::escape || frame - recovered_frame < kRecoveryFrames);
+    facing_up_since = faces_up ? (facing_up_since < 0 ? frame : facing_up_since) : -1;
+    if ((facing_up_since >= 0 && frame - facing_up_since >= kFaceUpFrames) ||
+        (escaping_since >= 0 && frame - escaping_since >= kEscapeFrames)) {
+        press_on_until = frame + kPressOnFrames;
+        facing_up_since = escaping_since = -1;
+        goal = -1;
+    }
     TankInput keys;
-    if (FacesUp(me, now) && (mode == Mode::escape || frame - recovered_frame < kRecoveryFrames)) {
+    if (frame < loose_until) {
+        keys = Steer(me);
+    } else if (faces_up && facing_up_since >= 0) {
         keys = FaceUp(me, now);
     } else if (frame - recovered_frame < kRecoveryFrames) {
         keys = route.GetAway(me, Spot{now.tank.x, now.tank.y});
@@ -300,8 +469,8 @@ TankInput Player::Mind::Play(const TMatch& match) {
     // Off its way to dodge: the way on is found afresh.
     if (left_way) route.Leave();
     // Standing at the goal to aim, the tank may turn and drive into its shot.
-    keys = trigger.Pull(arena, me, aimed, keys, frame, EarliestHitFrame(), skill, ground, lines, my_shot_image,
-                        dice, budget);
+    keys = trigger.Pull(arena, me, aimed, keys, frame, EarliestHitFrame(), TooSoonToFire(me, other), aim, ground,
+                        lines, my_shot_image, dice, budget);
     drove = keys.forward;
     return keys;
 }

@@ -90,6 +90,22 @@ int Ground::CellAt(int x, int y) {
     return (y / kCell) * kColumns + x / kCell;
 }
 
+int Ground::NodeNear(Spot at) const {
+    int best = -1, best_distance = 0;
+    for (int v = -2; v <= 2; ++v) {
+        for (int u = -2; u <= 2; ++u) {
+            const int cell = CellAt(at.x + u * kCell, at.y + v * kCell);
+            if (!IsNode(cell)) continue;
+            const int d = Chebyshev(at, SpotOf(cell));
+            if (best < 0 || d < best_distance) {
+                best = cell;
+                best_distance = d;
+            }
+        }
+    }
+    return best;
+}
+
 bool Ground::Solid(int column, int row) const {
     if (column < 0 || row < 0 || column >= kColumns || row >= kRows) return false;
     return solid_[row * kColumns + column];

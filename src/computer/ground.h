@@ -44,6 +44,9 @@ public:
     static Spot SpotOf(int cell);
     // The cell that holds a pixel, or -1 off the display.
     static int CellAt(int x, int y);
+    // The node whose spot lies nearest `at` (along the larger axis), within two cells of
+    // the cell holding it; -1 for none.
+    int NodeNear(Spot at) const;
     // Whether the cell at (column, row) holds a solid block; false off the display.
     bool Solid(int column, int row) const;
     // The nodes a tank on node `cell` drives to directly: the eight around it, a diagonal

@@ -94,11 +94,14 @@ TankInput Route::Toward(const TTank& me, int goal) {
     if (goal < 0) return TankInput{};
     if (waypoint_ >= 0 && here == Ground::SpotOf(waypoint_)) {
         if (waypoint_ == goal) return TankInput{};
-        // The other tank moving by a node's width changes which ways keep off it.
-        if (to_goal_cell_ != goal || Chebyshev(to_goal_keep_off_at_, keep_off_at_) > TArena::kCellSize) {
+        // The other tank moving by a node's width, or the ways keeping further off it or
+        // closer, changes which ways keep off it.
+        if (to_goal_cell_ != goal || Chebyshev(to_goal_keep_off_at_, keep_off_at_) > TArena::kCellSize ||
+            to_goal_keep_off_ != keep_off_) {
             ground_.Distances(goal, to_goal_, keep_off_at_, keep_off_);
             to_goal_cell_ = goal;
             to_goal_keep_off_at_ = keep_off_at_;
+            to_goal_keep_off_ = keep_off_;
         }
         std::array<int, 8> next{};
         const int n = ground_.Neighbours(waypoint_, next);

@@ -64,6 +64,7 @@ private:
     Spot keep_off_at_{};
     int keep_off_ = 0;
     Spot to_goal_keep_off_at_{};
+    int to_goal_keep_off_ = 0;
     std::vector<int> to_goal_;  // steps to the goal from each node
     int to_goal_cell_ = -1;
     std::vector<int> from_me_;  // steps from the tank's node, for Pick

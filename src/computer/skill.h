@@ -42,21 +42,26 @@ struct Skill {
     // running: the cool head of a practised player.
     bool faces_up;
     // After the other tank's explosion ends, it times no shot to land within this many
-    // frames: the player gets clear before it is shot at again.
+    // frames: the player gets clear before it is shot at again. On every level no shot is
+    // fired at all that could land within the first half second, however it is aimed.
     int respite_frames;
     // Whether it fires at all while the other tank explodes (a shot timed to land after
     // the respite): the lower levels hold their fire and let the player come out.
     bool presses;
 };
 
-// Set against the reference greens of bench_computer_ladder (48 matches a pairing): easy
-// loses about two in three to the green that drives at red and fires when lined up, normal
-// wins about half, hard wins about four in five against that green stepping aside from
-// shots. Dodging weighs most: noticing even one shot in five made easy win half its matches.
+// Set against the reference greens of bench_computer_ladder (16 matches an arena): easy
+// loses at least three in four on every shipped map to the green that drives at red and
+// fires when lined up, normal wins about half, hard wins about four in five against that
+// green stepping aside from shots. Dodging weighs most: noticing even one shot in five made
+// easy win half its matches. Easy's slow eye and hesitation keep it a beginner's match: with
+// a reaction of half a second and a third of a second's hesitation it still won half its
+// matches on map 2. A larger aim error weakens it as much, but makes it miss a player who
+// stands still for too long.
 inline Skill SkillOf(Level level) {
     switch (level) {
         case Level::easy:
-            return {.reaction_frames = 30, .aim_error = 24, .fire_delay = 18, .anticipates = false,
+            return {.reaction_frames = 42, .aim_error = 24, .fire_delay = 30, .anticipates = false,
                     .shot_bounces = 0, .read_bounces = 0, .dodge_frames = 36, .notice_percent = 5,
                     .whim = 10, .faces_up = false, .respite_frames = 60, .presses = false};
         case Level::normal:
@@ -68,7 +73,7 @@ inline Skill SkillOf(Level level) {
     }
     return {.reaction_frames = 12, .aim_error = 16, .fire_delay = 8, .anticipates = true,
             .shot_bounces = 2, .read_bounces = 3, .dodge_frames = 48, .notice_percent = 80,
-            .whim = 10, .faces_up = true, .respite_frames = 24, .presses = true};
+            .whim = 10, .faces_up = true, .respite_frames = 32, .presses = true};
 }
 
 }  // namespace computer

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "arena/arena.h"
@@ -25,7 +26,13 @@ double ThreadMicroseconds() {
 }
 
 TankState StateOf(const TTank& t) {
-    return TankState{t.x, t.y, t.lives, t.exploding, t.angle, t.bullet ? t.bullet->birth_time : -1};
+    TankState s{t.x, t.y, t.lives, t.exploding, t.angle, -1, 0, 0};
+    if (t.bullet) {
+        s.shot_birth = t.bullet->birth_time;
+        s.shot_x = t.bullet->x;
+        s.shot_y = t.bullet->y;
+    }
+    return s;
 }
 
 // Whether the straight line between two centres crosses a solid cell: one tank is behind
@@ -52,6 +59,8 @@ void StartPlatform() {
 }
 
 std::string ShippedMap(int n) { return mapfiles::path(BRAKMOOR_MAPS_DIR, n); }
+
+std::string MazeMap() { return BRAKMOOR_TEST_MAZE; }
 
 int MatchEnd::Shots(bool red) const {
     int shots = 0;
@@ -100,7 +109,7 @@ Conduct Judge(const MatchEnd& end, const std::string& map, bool respite) {
         if (c.first.empty()) c.first = std::string(what) + " at frame " + std::to_string(frame);
         ++count;
     };
-    int parked = 0, standing = 0, sitting = 0;
+    int parked = 0, standing = 0, sitting = 0, stalled = 0;
     int explosion_end = -1;         // the frame green's last explosion ended in
     int clock_at_end = 0;
     for (std::size_t i = 1; i < end.frames.size(); ++i) {
@@ -117,7 +126,16 @@ Conduct Judge(const MatchEnd& end, const std::string& map, bool respite) {
         standing = still && !excused ? standing + 1 : 0;
         if (standing == 2 * kFps + 1) breach(c.standing_about, i, "standing about");
 
-        sitting = still && f.green.exploding != 0 ? sitting + 1 : 0;
+        const bool fired = f.red.shot_birth >= 0 && f.red.shot_birth != before.red.shot_birth;
+        const bool both_whole = f.red.exploding == 0 && f.green.exploding == 0;
+        stalled = still && !fired && both_whole ? stalled + 1 : 0;
+        if (stalled == 2 * kFps + 1) breach(c.stalled, i, "stalled");
+
+        // A tank's picture and a bullet's reach 44 pixels from its centre at most: within a
+        // drive step more, any move may meet the lying shot.
+        const bool beside_shot = f.green.shot_birth >= 0 && std::abs(f.green.shot_x - f.red.x) < 48 &&
+                                 std::abs(f.green.shot_y - f.red.y) < 48;
+        sitting = still && f.green.exploding != 0 && !beside_shot ? sitting + 1 : 0;
         if (sitting == kFps + 1) breach(c.sat_by_explosion, i, "sat by the explosion");
 
         if (before.green.exploding != 0 && f.green.exploding == 0) {
@@ -130,8 +148,28 @@ Conduct Judge(const MatchEnd& end, const std::string& map, bool respite) {
             before.red.shot_birth < clock_at_end) {
             breach(c.camped_hits, i, "camped hit");
         }
+        // Green's first update after its explosion is in the frame after the one it ended in.
+        if (f.green.lives < before.green.lives && explosion_end >= 0 &&
+            static_cast<int>(i) - explosion_end <= kFps / 2) {
+            breach(c.quick_return_hits, i, "hit on the return");
+        }
     }
     return c;
+}
+
+int LongestWaitForHit(const MatchEnd& end) {
+    int longest = 0, waiting = 0;
+    for (std::size_t i = 0; i < end.frames.size(); ++i) {
+        const FrameState& f = end.frames[i];
+        const bool hit = i > 0 && f.green.lives < end.frames[i - 1].green.lives;
+        if (hit) {
+            longest = std::max(longest, waiting + 1);
+            waiting = 0;
+        } else if (f.green.exploding == 0) {
+            ++waiting;
+        }
+    }
+    return std::max(longest, waiting);
 }
 
 }  // namespace computertest

@@ -21,6 +21,11 @@ void StartPlatform();
 // The shipped map file n (1 to 3).
 std::string ShippedMap(int n);
 
+// A maze of corridors three cells wide: the tanks start in one, split by a wall, and the
+// way between them runs up two corridors, across the top and down again, while a dead end
+// lies just below green's start.
+std::string MazeMap();
+
 constexpr int kFps = 60;
 
 // One tank after a frame's updates.
@@ -28,6 +33,7 @@ struct TankState {
     int x = 0, y = 0, lives = 0, exploding = 0;
     float angle = 0.0f;
     int shot_birth = -1;  // birth_time of its bullet, -1 without one: a new value is a new shot
+    int shot_x = 0, shot_y = 0;  // where that bullet is
 };
 struct FrameState {
     TankState green, red;
@@ -60,15 +66,28 @@ struct Conduct {
     // be fought (not exploding), unless red was behind cover with its shot in flight.
     int standing_about = 0;
     // Stretches of more than a second of red standing still while green explodes: waiting
-    // on the spot for it to come out.
+    // on the spot for it to come out (but not beside green's shot, which lies where it was
+    // when green was hit until green comes out, and still hits a tank that drives into it).
     int sat_by_explosion = 0;
     // Red's hits landing within a second after green's explosion ended, of shots red fired
     // before it ended: a shot timed to catch green as it comes out. Counted only for the
     // levels that let green get clear first (`respite`).
     int camped_hits = 0;
+    // Stretches of more than two seconds in which red neither moved nor fired while both
+    // tanks were whole: stuck, whatever the reason.
+    int stalled = 0;
+    // Red's hits landing within 30 frames (half a second) after green's explosion ended,
+    // on any level and of any shot: a hit green had no time to get out of.
+    int quick_return_hits = 0;
     std::string first;  // where the first breach was
-    int Total() const { return parked_in_contact + standing_about + sat_by_explosion + camped_hits; }
+    int Total() const {
+        return parked_in_contact + standing_about + sat_by_explosion + camped_hits + stalled + quick_return_hits;
+    }
 };
 Conduct Judge(const MatchEnd& end, const std::string& map, bool respite);
+
+// The longest stretch, in frames, of green being there to hit (from the start, or from the
+// end of its explosion) until red's next hit, or until the match ended without one.
+int LongestWaitForHit(const MatchEnd& end);
 
 }  // namespace computertest

@@ -7,7 +7,7 @@
 
 namespace computertest {
 
-const char* const kGreenNames[4] = {"still", "masher", "charger", "sidestepper"};
+const char* const kGreenNames[6] = {"still", "masher", "charger", "sidestepper", "parker", "squatter"};
 
 namespace {
 
@@ -161,7 +161,11 @@ TankInput ChargingGreen::Charge(const TMatch& match) {
         last_x_ = g.x;
         last_y_ = g.y;
     }
-    if (blocked_frames_ >= 6) {
+    // Dithering on one spot, between two cells of its way, for half a second is as good as
+    // blocked (but not while it waits for red's explosion to end).
+    still_frames_ = stayed && !r.exploding ? still_frames_ + 1 : 0;
+    if (blocked_frames_ >= 6 || still_frames_ >= 30) {
+        still_frames_ = 0;
         wander_heading_ = static_cast<int>(rng_() % 8);
         wander_frames_ = 20 + static_cast<int>(rng_() % 40);
         blocked_frames_ = 0;
@@ -242,10 +246,41 @@ TankInput SidesteppingGreen::Play(const TMatch& match) {
     return Charge(match);
 }
 
+TankInput ParkingGreen::Play(const TMatch& match) {
+    const int frame = frame_++;
+    const TTank& g = *match.green;
+    const TTank& r = *match.red;
+    if (parked_frame_ >= 0 || g.exploding) return {};
+    if (std::hypot(r.x - g.x, r.y - g.y) <= park_distance_) {
+        parked_frame_ = frame;
+        return {};
+    }
+    const bool own_place = spot_x_ >= 0;
+    const int goal_x = own_place ? spot_x_ : r.x, goal_y = own_place ? spot_y_ : r.y;
+    if (std::abs(goal_x - way_x_) > TArena::kCellSize || std::abs(goal_y - way_y_) > TArena::kCellSize) {
+        way_.Find(*match.arena, goal_x, goal_y);
+        way_x_ = goal_x;
+        way_y_ = goal_y;
+    }
+    int to_x = goal_x, to_y = goal_y;
+    // At the end of the way to its own place (or where no way leads): it parks.
+    if (!way_.Next(g.x, g.y, to_x, to_y) && own_place) {
+        parked_frame_ = frame;
+        return {};
+    }
+    return TurnAndDrive(g, heading::Towards(to_x - g.x, to_y - g.y), true);
+}
+
 std::unique_ptr<GreenPlayer> MakeGreen(const std::string& name, std::uint64_t seed) {
     if (name == "masher") return std::make_unique<MashingGreen>(seed);
     if (name == "charger") return std::make_unique<ChargingGreen>(seed);
     if (name == "sidestepper") return std::make_unique<SidesteppingGreen>(seed, kReaction);
+    if (name == "parker") return std::make_unique<ParkingGreen>(60 + 30 * static_cast<int>(seed % 4));
+    if (name == "squatter") {
+        std::mt19937_64 rng(seed);
+        const int x = 40 + static_cast<int>(rng() % 720), y = 40 + static_cast<int>(rng() % 520);
+        return std::make_unique<ParkingGreen>(60, x, y);
+    }
     return std::make_unique<StandingGreen>();
 }
 

@@ -69,6 +69,7 @@ protected:
     int wander_heading_ = 0;
     int wander_frames_ = 0;
     int blocked_frames_ = 0;
+    int still_frames_ = 0;  // frames it has stayed on one spot
     int last_x_ = -1, last_y_ = -1;
     bool drove_ = false;
     int red_back_frames_ = 0;  // frames since red was last seen exploding
@@ -98,8 +99,33 @@ private:
     int dodge_frames_ = 0;
 };
 
-// The reference players by name: "still", "masher", "charger", "sidestepper".
+// Drives at red round the walls, never firing, until red is within `park_distance` pixels
+// of its centre, and from then on presses nothing: a player who comes close and sits.
+class ParkingGreen : public GreenPlayer {
+public:
+    explicit ParkingGreen(int park_distance) : park_distance_(park_distance) {}
+    // Drives to the open cell nearest (spot_x, spot_y) instead, and parks there (or where
+    // red first comes within `park_distance`).
+    ParkingGreen(int park_distance, int spot_x, int spot_y)
+        : park_distance_(park_distance), spot_x_(spot_x), spot_y_(spot_y) {}
+    TankInput Play(const TMatch& match) override;
+    // The frame (counted from 0 in its own plays) it parked in; -1 while it drives.
+    int parked_frame() const { return parked_frame_; }
+
+private:
+    int park_distance_;
+    int spot_x_ = -1, spot_y_ = -1;  // where it parks, when it goes to a place of its own
+    int frame_ = 0;
+    int parked_frame_ = -1;
+    CellWay way_;
+    int way_x_ = -1000, way_y_ = -1000;
+};
+
+// The reference players by name: "still", "masher", "charger", "sidestepper", "parker"
+// (the parker sits down 60, 90, 120 or 150 pixels from red, by the seed), "squatter" (a
+// parker that drives to a place picked at random by the seed, anywhere on the display, and
+// sits there).
 std::unique_ptr<GreenPlayer> MakeGreen(const std::string& name, std::uint64_t seed);
-extern const char* const kGreenNames[4];
+extern const char* const kGreenNames[6];
 
 }  // namespace computertest
