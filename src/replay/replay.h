@@ -163,10 +163,11 @@ std::string AutomaticSaveDirectory(std::string* why = nullptr);
 // from `count` 2 on, "_2" and so on before the extension, for saves of the same second.
 std::string AutomaticSaveName(const platform::LocalTime& when, int count = 1);
 // Keeps `bytes` as a new automatic save in `directory` (made when missing), named by
-// `when`, never replacing a file; then removes all but the newest kKeptAutomaticSaves
-// automatic saves there. Files of any other name are never touched, but for temporary
-// files of the game's own that a killed game left behind. Returns the saved
-// file's path, or empty with the reason in `why`.
+// `when`, never replacing a file; then removes the oldest automatic saves there, by their
+// files' times, until kKeptAutomaticSaves are left, never the one just saved. Only regular
+// files count as saves. Files of any other name are never touched, but for temporary files
+// of the game's own that a killed game left behind. Returns the saved file's path, or
+// empty with the reason in `why`.
 std::string SaveAutomatic(const std::string& directory, const std::vector<std::uint8_t>& bytes,
                           const platform::LocalTime& when, std::string* why = nullptr);
 // Writes `bytes` to `path`, replacing what was there only once all of it is written.
