@@ -188,6 +188,24 @@ TEST(ReplayStore, TemporaryFilesOfKilledGamesAreRemoved) {
                                                                "brakmoor-1-0.tmp"}));
 }
 
+// The same holds beside a file of the player's choosing (--record), wherever it is: the
+// next save there removes what a killed one left, and a folder of that name stays.
+TEST(ReplayStore, TemporaryFilesOfKilledGamesBesideAChosenFileAreRemoved) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".brakmoor-" + std::to_string(gone) + "-3.tmp";
+    const std::string folder = ".brakmoor-" + std::to_string(gone) + "-4.tmp";
+    std::ofstream(scratch.file(dead)) << "half";
+    ASSERT_EQ(::mkdir(scratch.file(folder).c_str(), 0755), 0);
+    std::string why;
+    ASSERT_TRUE(replay::SaveAs(scratch.file("mine.brakmoor-replay"), Bytes("whole"), &why)) << why;
+    EXPECT_EQ(Names(scratch.path()), (std::vector<std::string>{folder, "mine.brakmoor-replay"}));
+}
+
 TEST(ReplayStore, AFileIsReplacedOnlyWhenAllOfItIsWritten) {
     ScratchDir scratch;
     ASSERT_TRUE(scratch.ok());
