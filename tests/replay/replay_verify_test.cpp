@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_control.h"
 #include "replay/replay.h"
 #include "replay_support.h"
 #include "support/scratch_dir.h"
@@ -73,6 +74,14 @@ TEST(ReplayVerify, RefusesAReplayThatIsNotTheMatchItClaims) {
     cases.push_back({"a state that this game never reaches", other_rules,
                      "this version of the game plays it differently from the one that recorded it (test): they "
                      "part by frame 240"});
+    // The same forgery in a file that says this very version made it: nothing of another
+    // version is blamed.
+    Replay forged = other_rules;
+    forged.about.game_version = BRAKMOOR_VERSION;
+    cases.push_back({"a state forged in a file of this version", forged,
+                     "its match plays differently from the one it records by frame 240, though it was made by this "
+                     "version (" BRAKMOOR_VERSION "): the file was altered, or made by a build that computes matches "
+                     "differently"});
     // Green's path across the arena holds a stone now: its shots bounce back.
     Replay other_map = won;
     other_map.about.map = std::string(32 * 12 + 10, '0') + "1";
@@ -122,6 +131,33 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
         EXPECT_FALSE(replay::Load(c.path, &message));
         EXPECT_EQ(message, c.message);
     }
+}
+
+// A check that takes longer than its quiet time says on stderr which file it plays, how
+// long its match is and how far it got; a short one says nothing.
+TEST(ReplayLoad, ALongCheckSaysWhatItIsDoing) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const Replay won = Record(OpenMap(), GreenWins());
+    const std::vector<std::uint8_t> bytes = replay::Encode(won);
+    const std::string path = dir.write("won.brakmoor-replay", std::string(bytes.begin(), bytes.end()));
+
+    platform::headless::reset();
+    std::string message;
+    ASSERT_TRUE(replay::Load(path, &message)) << message;
+    EXPECT_TRUE(platform::headless::warnings().empty());
+
+    // No quiet time: the first word comes after the first 600 frames, the next one only five
+    // seconds later.
+    ASSERT_TRUE(replay::Load(path, &message, 0)) << message;
+    const std::uint32_t seconds = won.frames / 60;
+    const std::string length = std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
+                               std::to_string(seconds % 60);
+    EXPECT_EQ(platform::headless::warnings(),
+              std::vector<std::string>{"checking the replay \"" + path + "\" before it is shown: its match of " +
+                                       length + " is played through; " + std::to_string(60000 / won.frames) +
+                                       "% done"});
+    platform::headless::reset();
 }
 
 }  // namespace
