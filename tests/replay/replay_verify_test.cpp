@@ -109,6 +109,20 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
     const std::string cut =
         dir.write("cut.brakmoor-replay", std::string(bytes.begin(), bytes.begin() + bytes.size() / 2));
     const std::string text = dir.write("notes.txt", "a match I liked\n");
+    // Crafted with correct checksums: a day of frames in which nobody presses anything, on
+    // a large open map. Played through, they would keep the game busy for hours.
+    const auto day_long = [&](const std::string& name, std::size_t map_bytes) {
+        Replay crafted;
+        crafted.about.game_version = "1.0";
+        crafted.about.map.assign(map_bytes, '0');
+        crafted.frames = 24 * 60 * 60 * 60;
+        crafted.first_clock = 1000;
+        crafted.checkpoints.assign(crafted.frames / 60, 0);
+        const std::vector<std::uint8_t> crafted_bytes = replay::Encode(crafted);
+        return dir.write(name, std::string(crafted_bytes.begin(), crafted_bytes.end()));
+    };
+    const std::string day_huge_map = day_long("huge.brakmoor-replay", 4 << 20);
+    const std::string day_large_map = day_long("large.brakmoor-replay", 64 << 10);
 
     std::string message;
     EXPECT_TRUE(replay::Load(good, &message)) << message;
@@ -124,6 +138,10 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
         {"/dev/null", "The replay \"/dev/null\" cannot be read: Not a regular file"},
         {cut, "The replay \"" + cut + "\" cannot be used: it is cut short"},
         {text, "The replay \"" + text + "\" cannot be used: it is not a Brakmoor replay"},
+        {day_huge_map, "The replay \"" + day_huge_map +
+                           "\" cannot be used: its map is larger than a replay may hold (4194304 bytes; at most 65536)"},
+        {day_large_map, "The replay \"" + day_large_map +
+                            "\" cannot be used: it says its match lasted longer than a replay may (six hours)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
