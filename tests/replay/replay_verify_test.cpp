@@ -151,6 +151,35 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
     }
 }
 
+// The crafted replays among the fuzzers' seeds, each for what it shows (the forged one has
+// its 31st state hash, after frame 1860, changed by a bit): a map saved with
+// CR LF line ends is the same arena as the file's, so its match plays as recorded.
+TEST(ReplayLoad, TheCraftedSeedsOfTheFuzzerAreReadForWhatTheyAre) {
+    const std::string seeds = BRAKMOOR_FUZZ_SEEDS;
+    struct Case {
+        const char* file;
+        std::string message;  // empty: it loads
+    };
+    const Case cases[] = {
+        {"crlf-map.brakmoor-replay", ""},
+        {"forged-checkpoint.brakmoor-replay",
+         "cannot be used: its match plays differently from the one it records by frame 1860, though it was made "
+         "by this version (" BRAKMOOR_VERSION ")"},
+        {"one-byte-more.brakmoor-replay", "cannot be used: it has 1 byte after its end"},
+        {"day-claimed.brakmoor-replay", "cannot be used: it says its match lasted longer than a replay may (six hours)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = seeds + "/" + c.file;
+        std::string message;
+        const std::optional<Replay> replay = replay::Load(path, &message);
+        EXPECT_EQ(replay.has_value(), c.message.empty()) << message;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(message.starts_with("The replay \"" + path + "\" " + c.message)) << message;
+        }
+    }
+}
+
 // A check that takes longer than its quiet time says on stderr which file it plays, how
 // long its match is and how far it got; a short one says nothing.
 TEST(ReplayLoad, ALongCheckSaysWhatItIsDoing) {
