@@ -2,9 +2,11 @@
 // under tests/replays), and how long the largest replay takes to load and start: read,
 // decoded, checked by playing it through once, and its first frame's match made. Beside
 // the largest recorded match, an hour of two players pressing random keys with a late frame
-// now and then, as long as a sitting is likely to be.
+// now and then, as long as a sitting is likely to be; and the worst a stranger's file can
+// ask of the check: the longest match a replay holds on the largest map it holds.
 //
-// Target: a minute of play well under 10 KB. Printed, never failed on.
+// Targets: a minute of play well under 10 KB; the worst file checked in at most 15 s.
+// Printed, never failed on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,11 +53,23 @@ void BM_BytesPerMinute(benchmark::State& state, const std::string& path) {
     state.counters["map_bytes"] = static_cast<double>(r.about.map.size());
 }
 
-// An hour on map 3 by two players pressing random keys as the recorded matches do, with a
-// frame late by up to 40 ms one time in sixty. Neither fires at a tank on its last life, so
-// the match lasts the hour. Written into `dir`; returns the file's path.
-std::string hour_match(const ScratchDir& dir) {
-    const std::string map = mapfiles::bytes(mapfiles::path(kMapsDir, 3));
+// Who presses what in a benchmark's match.
+enum class Keys {
+    none,
+    // Random keys as the recorded matches press them, with a frame late by up to 40 ms one
+    // time in sixty; neither fires at a tank on its last life, so the match lasts.
+    random,
+    // Both tanks drive, turn and fire in every frame: on a map that walls each start in
+    // one cell, every frame tests the turned tank against all the blocks around it, the
+    // costliest frames found.
+    hostile,
+};
+
+// A match on `map` of up to `frames` frames, written into `dir` as `name`; returns the
+// file's path.
+std::string recorded_match(const ScratchDir& dir, const std::string& name, const std::string& map,
+                           std::uint32_t frames, Keys keys) {
+    const bool pressing = keys == Keys::random;
     auto arena = std::make_shared<TArena>();
     arena->SetImage("incbin::block.png");
     arena->Lay(map);
@@ -67,25 +81,26 @@ std::string hour_match(const ScratchDir& dir) {
     int clock = 1000;
     const int intervals[3] = {16, 17, 17};
     bool over = false;
-    for (int frame = 0; frame < 60 * 60 * 60 && !over; ++frame) {
+    for (std::uint32_t frame = 0; frame < frames && !over; ++frame) {
         FrameInput input;
         input.clock = clock;
         TankInput* tanks[2] = {&input.green, &input.red};
         const TTank* enemies[2] = {match.red.get(), match.green.get()};
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < 2 && pressing; ++p) {
             if (chance(driving[p] ? 90 : 40)) driving[p] = !driving[p];
             tanks[p]->forward = driving[p];
             if (chance(45)) (chance(2) ? tanks[p]->turn_left : tanks[p]->turn_right) = true;
             tanks[p]->fire = chance(50) && enemies[p]->lives > 1;
         }
+        if (keys == Keys::hostile) input.green = input.red = TankInput{true, false, true, true};
         // As live play reads them: nothing for a tank held by its explosion.
         if (match.green->exploding) input.green = TankInput{};
         if (match.red->exploding) input.red = TankInput{};
         over = match.Update(input);
         recorder.Add(input, match);
-        clock += intervals[frame % 3] + (chance(60) ? static_cast<int>(1 + random() % 40) : 0);
+        clock += intervals[frame % 3] + (pressing && chance(60) ? static_cast<int>(1 + random() % 40) : 0);
     }
-    const std::string path = dir.file("hour.brakmoor-replay");
+    const std::string path = dir.file(name + ".brakmoor-replay");
     replay::SaveAs(path, replay::Encode(*recorder.Finish(over ? replay::End::by_lives : replay::End::abandoned)));
     return path;
 }
@@ -125,13 +140,36 @@ int main(int argc, char** argv) {
         if (largest.empty() || read(path).frames > read(largest).frames) largest = path;
     }
     const ScratchDir dir;
-    const std::string hour_long = hour_match(dir);
+    const std::string map3 = mapfiles::bytes(mapfiles::path(kMapsDir, 3));
+    const std::string hour_long = recorded_match(dir, "hour", map3, 60 * 60 * 60, Keys::random);
+    // The worst a file may ask of the check: the longest match a replay holds on the
+    // largest map it holds, filled up with rows of solid blocks below the display. Map 3
+    // with nobody pressing, and with random keys; and the hostile keys on a map of solid
+    // blocks but for the four cells around each tank's start.
+    const std::string fill(replay::kMaxMapBytes - 768, '1');
+    const std::string largest_map = map3.substr(0, 768) + fill;
+    std::string pockets(768, '1');
+    for (const int row : {11, 12}) {
+        for (const int column : {3, 4, 27, 28}) pockets[row * 32 + column] = '0';  // (100, 300), (700, 300)
+    }
+    const std::string longest_idle = recorded_match(dir, "idle", largest_map, replay::kMaxFrames, Keys::none);
+    const std::string longest_random = recorded_match(dir, "random", largest_map, replay::kMaxFrames, Keys::random);
+    const std::string longest_hostile =
+        recorded_match(dir, "hostile", pockets + fill, replay::kMaxFrames, Keys::hostile);
     benchmark::RegisterBenchmark("BM_LoadAndStart/largest_recorded", BM_LoadAndStart, largest)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LoadAndStart/hour_match", BM_LoadAndStart, hour_long)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_BytesPerMinute/hour_match", BM_BytesPerMinute, hour_long)->Iterations(1);
+    // Target: each checked in at most 15 s.
+    for (const auto& [name, path] : {std::pair{"idle", longest_idle}, std::pair{"random", longest_random},
+                                     std::pair{"hostile", longest_hostile}}) {
+        benchmark::RegisterBenchmark((std::string("BM_LoadAndStart/longest_largest_map_") + name).c_str(),
+                                     BM_LoadAndStart, path)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

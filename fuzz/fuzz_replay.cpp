@@ -15,19 +15,18 @@
 
 namespace {
 
-// Playing a day of frames for one input would stall the search; the reader's own walk
+// Playing hours of frames for one input would stall the search; the reader's own walk
 // over the frames has checked every change already.
 constexpr std::uint32_t kMostFramesPlayed = 3000;
-constexpr std::size_t kLargestMapPlayed = 64 * 1024;
 
 void Try(std::span<const std::uint8_t> bytes) {
     const std::optional<replay::Replay> replay = replay::Decode(bytes);
     if (!replay) return;
     const std::vector<std::uint8_t> again = replay::Encode(*replay);
     if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
-    if (replay->frames <= kMostFramesPlayed && replay->about.map.size() <= kLargestMapPlayed) {
-        (void)replay::Verify(*replay);
-    }
+    // The reader bounds the map: a larger one is never accepted.
+    if (replay->about.map.size() > replay::kMaxMapBytes) std::abort();
+    if (replay->frames <= kMostFramesPlayed) (void)replay::Verify(*replay);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ int TArena::FrameFor(unsigned char character) {
 
 bool TArena::Load(const std::string& map_file_name, std::string* error) {
     blocks.clear();
+    first_solid_ = 0;
     std::string why;
     // Read-only: the game never writes a map, and an installed, read-only map must load.
     platform::StreamRef stream = platform::open_file_stream(map_file_name, true, false, &why);
@@ -47,6 +48,7 @@ bool TArena::Load(const std::string& map_file_name, std::string* error) {
 
 void TArena::Lay(const std::string& cells) {
     blocks.clear();
+    first_solid_ = 0;
     Append(cells);
 }
 
@@ -57,13 +59,11 @@ void TArena::Append(const std::string& cells) {
         blocks.push_back(TBlock{i % kRowCells * kCellSize, i / kRowCells * kCellSize,
                                 FrameFor(static_cast<unsigned char>(c))});
     }
+    while (first_solid_ < blocks.size() && blocks[first_solid_].frame != kSolidFrame) ++first_solid_;
 }
 
 const TBlock* TArena::FirstSolidBlock() const {
-    for (const TBlock& block : blocks) {
-        if (block.frame == kSolidFrame) return &block;
-    }
-    return nullptr;
+    return first_solid_ < blocks.size() ? &blocks[first_solid_] : nullptr;
 }
 
 void TArena::Draw() {

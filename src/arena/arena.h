@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     static constexpr int kRowCells = kRowWrap / kCellSize;
     static constexpr int kSolidFrame = 0;
     static constexpr int kBlockFrames = 4;
+    // The largest map a replay holds and a network match carries. A map file may be larger
+    // (every content is a map), but no arena anyone plays comes near it: the display holds
+    // 768 cells. A replay's check plays every frame on its map, so the bound keeps the
+    // worst file a stranger can send short to check.
+    static constexpr std::size_t kMaxMapBytes = 64 * 1024;
 
     platform::ImageRef block_image;
     // One per map character, in file order: block i sits in cell (i mod 32, i div 32).
@@ -51,7 +57,8 @@ public:
     // and rows below the display are not drawn at all.
     virtual void Draw();
 
-    // The first solid block in list order, or null when there is none.
+    // The first solid block in list order, or null when there is none. Found when the
+    // blocks are laid, so asking costs nothing however large the map.
     const TBlock* FirstSolidBlock() const;
     // Calls visit(block) for each solid block whose top-left corner lies in the rectangle
     // [left, right] x [top, bottom], in list order. The cells of such blocks are found by
@@ -69,6 +76,10 @@ public:
 private:
     // Lays the cells of `cells` after the blocks already laid.
     void Append(const std::string& cells);
+
+    // The index of the first solid block in `blocks`, or blocks' size when there is none.
+    // Blocks are laid only by Load and Lay, which keep it.
+    std::size_t first_solid_ = 0;
 };
 
 namespace arena_detail {

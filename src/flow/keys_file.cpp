@@ -9,12 +9,14 @@
 #include "platform/files.h"
 #include "platform/gui.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 
 namespace {
 
 // A file of this game's keys is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::size_t kMaxLine = 200;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::array<const char*, 4> kActions = {"turn-left", "turn-right", "drive", "fire"};
 
@@ -122,6 +124,8 @@ KeysInForce read_keys_text(std::string_view text, const std::string& file) {
     KeySet keys = KeySet::Defaults();
     int given[2][4] = {};
     int number = 0;
+    // Editors that save UTF-8 with a byte order mark put it before the first line.
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -149,6 +153,7 @@ KeysInForce load_keys() {
     std::string text, why;
     switch (platform::read_small_file(path, kMaxFileBytes, text, why)) {
     case platform::SmallFile::missing:
+        if (!why.empty()) platform::warn("no keys file is looked for at " + path + ": " + why);
         return {};
     case platform::SmallFile::failed: {
         KeysInForce result;

@@ -12,7 +12,8 @@
 // Tanks are green and red; actions turn-left, turn-right, drive and fire. Keys are named by
 // their place on the keyboard, as a US layout labels it (key_position_name: Z, 7, PERIOD,
 // RIGHT_BRACKET, KP_1, LEFT, F5, ...), so a file means the same keys on every layout. Case is
-// not looked at; '#' starts a comment; blank lines are passed over. An action not given
+// not looked at; '#' starts a comment; blank lines, and a UTF-8 byte order mark before the
+// first line, are passed over. An action not given
 // keeps its default key. Esc, P, M and the main row's digits belong to the screens.
 #pragma once
 
@@ -36,7 +37,8 @@ KeysInForce read_keys_text(std::string_view text, const std::string& file);
 
 // The keys from the player's keys.conf (config_file_path), or the defaults when there is
 // none, when there is no home to look in, or when it cannot be read or used (`error` says
-// why). Called once at start-up.
+// why). A path too long for the system to look at holds no file: the defaults, and one
+// line through warn. Called once at start-up.
 KeysInForce load_keys();
 
 // Tells the player, on stderr and in a message box, that their keys file was not used and

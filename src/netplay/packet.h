@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "arena/arena.h"
+
 namespace netplay {
 
 // The first bytes of every handshake: a datagram from anything else is not taken for a game.
@@ -18,7 +20,7 @@ constexpr std::uint16_t kProtocolVersion = 1;
 // Limits a decoder holds every message to; anything past them is malformed.
 constexpr std::size_t kMaxVersionText = 32;
 constexpr std::size_t kMaxInputsPerPacket = 120;  // two seconds of frames
-constexpr std::size_t kMaxMapBytes = 64 * 1024;
+constexpr std::size_t kMaxMapBytes = TArena::kMaxMapBytes;  // the same bound as a replay's map
 constexpr std::uint32_t kMaxFrame = 0x7fff'ffff;
 
 // The first message each side sends once connected. Its layout never changes with the

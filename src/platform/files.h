@@ -52,9 +52,10 @@ std::string config_file_path(const std::string& name);
 enum class SmallFile { read, missing, failed };
 
 // Reads the whole file at `path` into `bytes`: SmallFile::read. SmallFile::missing when
-// nothing is there (the player never made it); SmallFile::failed, with the reason in `why`,
-// when it cannot be opened, is not a regular file or holds more than `max_bytes` (refused
-// unread). Never follows "incbin::" paths.
+// nothing is there (the player never made it), or nothing can be: its path is longer than
+// the system takes, and `why` then says so. SmallFile::failed, with the reason in `why`,
+// when it cannot be opened, is a link to a file that does not exist, is not a regular file
+// or holds more than `max_bytes` (refused unread). Never follows "incbin::" paths.
 SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes,
                           std::string& why);
 

@@ -1,5 +1,8 @@
 // The player's own files: where the game keeps what it saves, whole files written so that a
-// crash never leaves half of one, and the local date and time that names them.
+// crash never leaves half of one, and the local date and time that names them. None of these
+// functions throws: whatever the player's folders hold (a loop of links, a file where a
+// directory should be, a full or read-only disk), a failure comes back as a value with its
+// reason.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +36,9 @@ struct LocalTime {
 LocalTime local_time_now();
 
 // Makes the directory `path` and any parents that are missing (mode 0777 less the umask).
-// True when it is a directory afterwards; otherwise false with the reason in `why`.
+// True when it is a directory afterwards; otherwise false with the reason in `why`, which
+// names the parent at fault when it is not `path` itself ("\"/home/me/.local\": Permission
+// denied").
 bool make_directories(const std::string& path, std::string* why = nullptr);
 
 // What write_whole_file does with a file already at the path.
@@ -44,7 +49,9 @@ enum class ExistingFile { replace, keep };
 // all of the new bytes, never a part; a failure (a full disk, a read-only directory) leaves
 // `path` as it was and removes the temporary file. With ExistingFile::keep an existing
 // `path` is never replaced: the call fails and sets `exists`. The file gets mode 0666 less
-// the umask. Returns false with the reason in `why` on any failure.
+// the umask. Returns false with the reason in `why` on any failure. Before it writes, it
+// removes the temporary files that killed games left in the same directory (see
+// remove_abandoned_temporaries).
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       ExistingFile existing, std::string* why = nullptr,
                       bool* exists = nullptr);
@@ -62,6 +69,14 @@ bool read_file(const std::string& path, std::size_t max_bytes, std::vector<std::
 // The names in the directory `path` (no "." or ".."), in no particular order. Empty, with
 // the reason in `why`, when it cannot be read.
 std::vector<std::string> list_directory(const std::string& path, std::string* why = nullptr);
+
+// What the directory entry `path` is, as it stands (a symbolic link is not followed).
+struct EntryFacts {
+    bool regular = false;          // a plain file: not a directory, a link, a FIFO, ...
+    std::int64_t modified_ns = 0;  // when its content last changed, in ns since 1970
+};
+// Fills `facts` for `path`. False with the reason in `why` when it cannot be looked at.
+bool entry_facts(const std::string& path, EntryFacts& facts, std::string* why = nullptr);
 
 // Removes the file `path`. False with the reason in `why` when it cannot.
 bool remove_file(const std::string& path, std::string* why = nullptr);

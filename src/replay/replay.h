@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "arena/arena.h"
 #include "combat/frame_input.h"
 #include "combat/match.h"
 #include "platform/image.h"
@@ -22,11 +24,15 @@ constexpr int kFormatVersion = 1;
 constexpr std::uint32_t kCheckpointFrames = 60;
 // Limits no real match comes near. A file beyond them is refused as absurd, and a match
 // beyond them is not kept (a map is never refused by the game, but one this large is no
-// arena anyone plays).
+// arena anyone plays). A replay is checked by playing all of its frames before it is shown,
+// so the frames and the map bound how long a stranger's file can keep the game busy: the
+// costliest frames measured (both tanks turning every frame in one-cell pockets, about
+// 9 us a frame) make six hours a check of about 11 s.
 constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
-constexpr std::size_t kMaxMapBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxMapBytes = TArena::kMaxMapBytes;
 constexpr std::size_t kMaxVersionBytes = 64;
-constexpr std::uint32_t kMaxFrames = 24u * 60 * 60 * 60;  // a day at 60 frames a second
+constexpr std::uint32_t kMaxFrames = 6u * 60 * 60 * 60;  // six hours at 60 frames a second
+constexpr const char* kMaxFramesText = "six hours";
 
 // How the recorded match ended.
 enum class End : std::uint8_t {
@@ -143,12 +149,17 @@ private:
 // map leaves both tanks' starts free, as the game asks of a map, the state hashes agree at
 // every checkpoint, no input follows the frame in which the match ended, and it ends as
 // recorded. False with the reason in `why` otherwise. The tanks'
-// images must be registered (they take part in the hits).
-bool Verify(const Replay& replay, std::string* why = nullptr);
+// images must be registered (they take part in the hits). `progress`, when given, is
+// called with the number of frames played every kProgressFrames frames.
+constexpr std::uint32_t kProgressFrames = 600;
+bool Verify(const Replay& replay, std::string* why = nullptr,
+            const std::function<void(std::uint32_t played)>& progress = nullptr);
 
 // Reads, decodes and verifies the replay file at `path`. Nothing, with a message that
-// names the file and the reason in `message`, when it cannot be used.
-std::optional<Replay> Load(const std::string& path, std::string* message = nullptr);
+// names the file and the reason in `message`, when it cannot be used. A check that lasts
+// longer than `quiet_ms` says so with warn, naming the file, the length of its match and
+// how much of it is played, and again every five seconds.
+std::optional<Replay> Load(const std::string& path, std::string* message = nullptr, int quiet_ms = 1000);
 
 // ---- Where replays are kept.
 
@@ -163,10 +174,11 @@ std::string AutomaticSaveDirectory(std::string* why = nullptr);
 // from `count` 2 on, "_2" and so on before the extension, for saves of the same second.
 std::string AutomaticSaveName(const platform::LocalTime& when, int count = 1);
 // Keeps `bytes` as a new automatic save in `directory` (made when missing), named by
-// `when`, never replacing a file; then removes all but the newest kKeptAutomaticSaves
-// automatic saves there. Files of any other name are never touched, but for temporary
-// files of the game's own that a killed game left behind. Returns the saved
-// file's path, or empty with the reason in `why`.
+// `when`, never replacing a file; then removes the oldest automatic saves there, by their
+// files' times, until kKeptAutomaticSaves are left, never the one just saved. Only regular
+// files count as saves. Files of any other name are never touched, but for temporary files
+// of the game's own that a killed game left behind. Returns the saved file's path, or
+// empty with the reason in `why`.
 std::string SaveAutomatic(const std::string& directory, const std::vector<std::uint8_t>& bytes,
                           const platform::LocalTime& when, std::string* why = nullptr);
 // Writes `bytes` to `path`, replacing what was there only once all of it is written.

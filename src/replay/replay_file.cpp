@@ -105,7 +105,9 @@ void Recorder::Add(const FrameInput& input, const TMatch& after) {
 
 std::optional<Replay> Recorder::Finish(End end, std::string* why) const {
     if (inputs_.empty()) return Refuse(why, "no frame was played");
-    if (inputs_.size() > kMaxFrames) return Refuse(why, "the match lasted longer than a replay may (a day)");
+    if (inputs_.size() > kMaxFrames) {
+        return Refuse(why, std::string("the match lasted longer than a replay may (") + kMaxFramesText + ")");
+    }
     if (about_.map.size() > kMaxMapBytes) {
         return Refuse(why, "its map is larger than a replay may hold (" + std::to_string(kMaxMapBytes) + " bytes)");
     }
@@ -172,7 +174,10 @@ std::optional<Replay> Decode(std::span<const std::uint8_t> bytes, std::string* w
 
     std::uint32_t length = 0;
     if (!r.Number(length)) return Refuse(why, cut_short);
-    if (length > kMaxMapBytes) return Refuse(why, "its map is larger than a replay may hold");
+    if (length > kMaxMapBytes) {
+        return Refuse(why, "its map is larger than a replay may hold (" + std::to_string(length) + " bytes; at most " +
+                               std::to_string(kMaxMapBytes) + ")");
+    }
     if (!r.Bytes(length, text)) return Refuse(why, cut_short);
     replay.about.map.assign(text.begin(), text.end());
 
@@ -187,7 +192,9 @@ std::optional<Replay> Decode(std::span<const std::uint8_t> bytes, std::string* w
     if (end > 1) return Refuse(why, "it is damaged (how the match ended)");
     replay.end = static_cast<End>(end);
     if (replay.frames == 0) return Refuse(why, "it holds no frame");
-    if (replay.frames > kMaxFrames) return Refuse(why, "it says its match lasted longer than a replay may (a day)");
+    if (replay.frames > kMaxFrames) {
+        return Refuse(why, std::string("it says its match lasted longer than a replay may (") + kMaxFramesText + ")");
+    }
     if (replay.phase > 2) return Refuse(why, "it is damaged (its frame schedule)");
 
     if (!r.Number(length)) return Refuse(why, cut_short);
@@ -202,7 +209,9 @@ std::optional<Replay> Decode(std::span<const std::uint8_t> bytes, std::string* w
     }
     std::uint32_t crc = 0;
     if (!r.Number(crc)) return Refuse(why, cut_short);
-    if (r.left() != 0) return Refuse(why, "it has " + std::to_string(r.left()) + " bytes after its end");
+    if (r.left() != 0) {
+        return Refuse(why, "it has " + std::to_string(r.left()) + (r.left() == 1 ? " byte" : " bytes") + " after its end");
+    }
     if (crc != Checksum(bytes.first(bytes.size() - 4))) return Refuse(why, "it is damaged (its checksum does not match)");
 
     // Every change must be one of the frames, and every byte of them used.

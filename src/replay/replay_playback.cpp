@@ -1,8 +1,11 @@
 // A recorded match played again, checked before anyone watches it, and loaded from a file.
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
 #include "arena/arena.h"
+#include "platform/process.h"
 #include "platform/storage.h"
 #include "replay/replay.h"
 
@@ -17,6 +20,18 @@ TArenaRef ArenaOf(const Replay& replay) {
     arena->SetImage(kBlockImagePath);
     arena->Lay(replay.about.map);
     return arena;
+}
+
+// A number of frames as the time they play for: "1:02:03" or "2:03".
+std::string PlayingTime(std::uint32_t frames) {
+    const std::uint32_t seconds = frames / 60;
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+    }
+    return text;
 }
 
 bool Refuse(std::string* why, std::string reason) {
@@ -38,7 +53,7 @@ FrameInput Playback::Step(bool& over) {
     return input;
 }
 
-bool Verify(const Replay& replay, std::string* why) {
+bool Verify(const Replay& replay, std::string* why, const std::function<void(std::uint32_t played)>& progress) {
     Playback playback(replay, nullptr);
     // The game refuses such a map when a match starts, so no match was ever played on it.
     for (const auto& [tank, side] : {std::pair{playback.match().green, "green"}, std::pair{playback.match().red, "red"}}) {
@@ -56,9 +71,16 @@ bool Verify(const Replay& replay, std::string* why) {
         const std::uint32_t played = playback.frame();
         if (played % kCheckpointFrames == 0 &&
             playback.match().StateHash() != replay.checkpoints[played / kCheckpointFrames - 1]) {
+            if (replay.about.game_version == BRAKMOOR_VERSION) {
+                return Refuse(why, "its match plays differently from the one it records by frame " +
+                                       std::to_string(played) + ", though it was made by this version (" +
+                                       replay.about.game_version +
+                                       "): the file was altered, or made by a build that computes matches differently");
+            }
             return Refuse(why, "this version of the game plays it differently from the one that recorded it (" +
                                    replay.about.game_version + "): they part by frame " + std::to_string(played));
         }
+        if (progress && played % kProgressFrames == 0) progress(played);
     }
     if (replay.end == End::by_lives && !over) {
         return Refuse(why, "it says its match ended by lives, but its last frame does not end it");
@@ -69,15 +91,27 @@ bool Verify(const Replay& replay, std::string* why) {
     return true;
 }
 
-std::optional<Replay> Load(const std::string& path, std::string* message) {
+std::optional<Replay> Load(const std::string& path, std::string* message, int quiet_ms) {
     std::string why;
     std::vector<std::uint8_t> bytes;
     std::optional<Replay> replay;
+    // A long match takes a while to play through: past the quiet time, the player hears
+    // what the game is doing, and how far it is.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point next_word = Clock::now() + std::chrono::milliseconds(quiet_ms);
+    const auto progress = [&](std::uint32_t played) {
+        const Clock::time_point now = Clock::now();
+        if (now < next_word) return;
+        next_word = now + std::chrono::seconds(5);
+        platform::warn("checking the replay \"" + path + "\" before it is shown: its match of " +
+                       PlayingTime(replay->frames) + " is played through; " +
+                       std::to_string(std::uint64_t{played} * 100 / replay->frames) + "% done");
+    };
     if (!platform::read_file(path, kMaxFileBytes, bytes, &why)) {
         why = "cannot be read: " + why;
     } else if (!(replay = Decode(bytes, &why))) {
         why = "cannot be used: " + why;
-    } else if (!Verify(*replay, &why)) {
+    } else if (!Verify(*replay, &why, progress)) {
         why = "cannot be used: " + why;
         replay.reset();
     }

@@ -1,8 +1,10 @@
 // Where replays are kept: the automatic saves under the user's data home, named by date and
 // time and rotated, and a file of the player's choosing.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/process.h"
@@ -40,19 +42,43 @@ std::optional<std::pair<std::string, unsigned long>> SaveOrder(std::string_view 
     return std::make_pair(std::string(stamp), n);
 }
 
-// Removes all but the newest kKeptAutomaticSaves automatic saves in `directory`.
-void Rotate(const std::string& directory) {
-    std::vector<std::pair<std::pair<std::string, unsigned long>, std::string>> saves;
+// Removes the oldest automatic saves in `directory` until kKeptAutomaticSaves are left, the
+// one just saved as `saved` among them whatever its age. Age is the file's own time, not
+// its name: names follow the wall clock, which may have been set ahead or moved by a change
+// of time zone, and a save named later than now must not push out the one just made. A file
+// whose time is later than the new save's was made while the clock was ahead, before it was
+// set right: such files go first. Only regular files count; a folder or a link named like a
+// save is neither counted nor touched.
+void Rotate(const std::string& directory, const std::string& saved) {
+    platform::EntryFacts now;
+    if (!platform::entry_facts(saved, now)) now.modified_ns = INT64_MAX;
+    struct Save {
+        bool ahead;  // its time is later than the new save's
+        std::int64_t modified_ns;
+        std::pair<std::string, unsigned long> order;  // ties of time go by the names
+        std::string path;
+        bool operator<(const Save& other) const {
+            if (ahead != other.ahead) return ahead;
+            return std::tie(modified_ns, order) < std::tie(other.modified_ns, other.order);
+        }
+    };
+    std::vector<Save> others;
     for (const std::string& name : platform::list_directory(directory)) {
-        if (auto order = SaveOrder(name)) saves.emplace_back(std::move(*order), name);
+        const std::string path = directory + "/" + name;
+        if (path == saved) continue;
+        std::optional<std::pair<std::string, unsigned long>> order = SaveOrder(name);
+        platform::EntryFacts facts;
+        if (!order || !platform::entry_facts(path, facts) || !facts.regular) continue;
+        others.push_back(Save{facts.modified_ns > now.modified_ns, facts.modified_ns, std::move(*order), path});
     }
-    if (saves.size() <= static_cast<std::size_t>(kKeptAutomaticSaves)) return;
-    std::sort(saves.begin(), saves.end());
-    const std::size_t old = saves.size() - kKeptAutomaticSaves;
-    for (std::size_t i = 0; i < old; ++i) {
-        const std::string path = directory + "/" + saves[i].second;
+    const std::size_t keep_others = kKeptAutomaticSaves - 1;
+    if (others.size() <= keep_others) return;
+    std::sort(others.begin(), others.end());
+    for (std::size_t i = 0; i < others.size() - keep_others; ++i) {
         std::string why;
-        if (!platform::remove_file(path, &why)) platform::warn("cannot remove the old replay \"" + path + "\": " + why);
+        if (!platform::remove_file(others[i].path, &why)) {
+            platform::warn("cannot remove the old replay \"" + others[i].path + "\": " + why);
+        }
     }
 }
 
@@ -75,13 +101,12 @@ std::string AutomaticSaveName(const platform::LocalTime& when, int count) {
 std::string SaveAutomatic(const std::string& directory, const std::vector<std::uint8_t>& bytes,
                           const platform::LocalTime& when, std::string* why) {
     if (!platform::make_directories(directory, why)) return "";
-    platform::remove_abandoned_temporaries(directory);
     // Another game may have saved in the same second: the next free count, never its file.
     for (int count = 1; count <= 100; ++count) {
         const std::string path = directory + "/" + AutomaticSaveName(when, count);
         bool exists = false;
         if (platform::write_whole_file(path, bytes, platform::ExistingFile::keep, why, &exists)) {
-            Rotate(directory);
+            Rotate(directory, path);
             return path;
         }
         if (!exists) return "";

@@ -37,6 +37,20 @@ std::vector<TBlock> load_blocks(const std::string& path) {
     return arena.blocks;
 }
 
+// The two ways a map's bytes become an arena: read from a map file, and laid directly (a
+// replay's map, the host's map in a network match). Every case runs both ways.
+enum class Way { file, laid };
+constexpr Way kWays[] = {Way::file, Way::laid};
+
+std::string way_name(Way way) { return way == Way::file ? "read from a file" : "laid directly"; }
+
+std::vector<TBlock> blocks_of(const std::string& bytes, Way way, const ScratchDir& dir) {
+    if (way == Way::file) return load_blocks(dir.write("map.txt", bytes));
+    TArena arena;
+    arena.Lay(bytes);
+    return arena.blocks;
+}
+
 // One map content and what the arena must hold: its block count and the blocks expected at
 // chosen list positions.
 struct MapCase {
@@ -81,11 +95,14 @@ protected:
 TEST_P(MapReaderTest, GivesTheBlocksOfTheContent) {
     ASSERT_TRUE(dir.ok());
     const MapCase& c = GetParam();
-    const std::vector<TBlock> blocks = load_blocks(dir.write("map.txt", c.bytes));
-    ASSERT_EQ(blocks.size(), c.count);
-    for (const auto& [index, block] : c.expected) {
-        SCOPED_TRACE("block " + std::to_string(index));
-        EXPECT_EQ(blocks[index], block);
+    for (const Way way : kWays) {
+        SCOPED_TRACE(way_name(way));
+        const std::vector<TBlock> blocks = blocks_of(c.bytes, way, dir);
+        ASSERT_EQ(blocks.size(), c.count);
+        for (const auto& [index, block] : c.expected) {
+            SCOPED_TRACE("block " + std::to_string(index));
+            EXPECT_EQ(blocks[index], block);
+        }
     }
 }
 
@@ -105,12 +122,15 @@ std::string sample_map(const std::string& line_end) {
 TEST(MapLineEnds, LfCrLfAndCrOnlyGiveTheSameArena) {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    const std::vector<TBlock> lf = load_blocks(dir.write("lf.txt", sample_map("\n")));
-    ASSERT_EQ(lf.size(), 768u);
-    EXPECT_EQ(lf.back(), (TBlock{775, 575, (23 * 7 + 31) % 5}));
-    EXPECT_EQ(load_blocks(dir.write("crlf.txt", sample_map("\r\n"))), lf);
-    EXPECT_EQ(load_blocks(dir.write("cr.txt", sample_map("\r"))), lf);
-    EXPECT_EQ(load_blocks(dir.write("none.txt", sample_map(""))), lf);
+    for (const Way way : kWays) {
+        SCOPED_TRACE(way_name(way));
+        const std::vector<TBlock> lf = blocks_of(sample_map("\n"), way, dir);
+        ASSERT_EQ(lf.size(), 768u);
+        EXPECT_EQ(lf.back(), (TBlock{775, 575, (23 * 7 + 31) % 5}));
+        EXPECT_EQ(blocks_of(sample_map("\r\n"), way, dir), lf);
+        EXPECT_EQ(blocks_of(sample_map("\r"), way, dir), lf);
+        EXPECT_EQ(blocks_of(sample_map(""), way, dir), lf);
+    }
 }
 
 TEST(MapCharacters, EveryByteButLineEndsIsOneCellWithItsFrame) {
@@ -118,16 +138,67 @@ TEST(MapCharacters, EveryByteButLineEndsIsOneCellWithItsFrame) {
     ASSERT_TRUE(dir.ok());
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-    const std::vector<TBlock> blocks = load_blocks(dir.write("all.txt", all));
-    ASSERT_EQ(blocks.size(), 253u);  // NUL, LF and CR are not cells
-    std::size_t k = 0;
-    for (int b = 0; b < 256; ++b) {
-        if (b == 0 || b == '\n' || b == '\r') continue;
-        SCOPED_TRACE("byte " + std::to_string(b));
-        const int frame = (b >= '0' && b <= '9') ? b - '0' - 1 : -1;
-        EXPECT_EQ(blocks[k], (TBlock{static_cast<int>(25 * (k % 32)), static_cast<int>(25 * (k / 32)), frame}));
-        EXPECT_EQ(TArena::FrameFor(static_cast<unsigned char>(b)), frame);
-        ++k;
+    for (const Way way : kWays) {
+        SCOPED_TRACE(way_name(way));
+        const std::vector<TBlock> blocks = blocks_of(all, way, dir);
+        ASSERT_EQ(blocks.size(), 253u);  // NUL, LF and CR are not cells
+        std::size_t k = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (b == 0 || b == '\n' || b == '\r') continue;
+            SCOPED_TRACE("byte " + std::to_string(b));
+            const int frame = (b >= '0' && b <= '9') ? b - '0' - 1 : -1;
+            EXPECT_EQ(blocks[k], (TBlock{static_cast<int>(25 * (k % 32)), static_cast<int>(25 * (k / 32)), frame}));
+            EXPECT_EQ(TArena::FrameFor(static_cast<unsigned char>(b)), frame);
+            ++k;
+        }
+    }
+}
+
+// A byte order mark is three bytes of a map like any others: three cells of ground.
+TEST(MapCharacters, AByteOrderMarkIsThreeCells) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    for (const Way way : kWays) {
+        SCOPED_TRACE(way_name(way));
+        EXPECT_EQ(blocks_of("\xEF\xBB\xBF" "1\n", way, dir),
+                  (std::vector<TBlock>{{0, 0, -1}, {25, 0, -1}, {50, 0, -1}, {75, 0, 0}}));
+    }
+}
+
+// The first solid block, which the tanks' probes always test, is the first "1" in the
+// map's order, however the map was laid and whatever was laid before.
+TEST(MapSolidBlocks, TheFirstSolidBlockIsTheFirstOneInTheMap) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int index;  // of the first solid block in the list, -1 for none
+    };
+    const Case cases[] = {
+        {"none", "2340\n", -1},
+        {"empty", "", -1},
+        {"first", "1111", 0},
+        {"after line ends", std::string("\r\n23\r\n\0" "41", 9), 3},
+        {"in a row below the display", std::string(768, '2') + "31", 769},
+    };
+    for (const Way way : kWays) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(way_name(way) + ": " + c.name);
+            TArena arena;
+            arena.Lay("1");  // replaced by what follows
+            if (way == Way::file) {
+                ASSERT_TRUE(arena.Load(dir.write("map.txt", c.bytes)));
+            } else {
+                arena.Lay(c.bytes);
+            }
+            const TBlock* first = arena.FirstSolidBlock();
+            if (c.index < 0) {
+                EXPECT_EQ(first, nullptr);
+            } else {
+                EXPECT_EQ(first, &arena.blocks.at(static_cast<std::size_t>(c.index)));
+            }
+        }
     }
 }
 

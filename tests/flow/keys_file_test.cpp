@@ -12,6 +12,7 @@
 
 #include "flow/command_line.h"
 #include "flow/keys_file.h"
+#include "platform/headless_control.h"
 #include "flow/keys_report.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -102,6 +103,34 @@ TEST(KeysFile, AnyFaultNamesItsLineAndKeepsEveryDefault) {
     EXPECT_EQ(long_line.error, "f: line 1: it is longer than 200 characters");
 }
 
+// A byte order mark, as editors that save UTF-8 with one put it, before the first line is
+// passed over; anywhere else it is a byte of its line like any other.
+TEST(KeysFile, AByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+        int green_fire;
+    };
+    const Case cases[] = {
+        {"before a key", bom + "green fire SPACE\n", "", kSpace},
+        {"before a comment", bom + "# mine\r\ngreen fire SPACE\r\n", "", kSpace},
+        {"before a blank line", bom + "\ngreen fire SPACE\n", "", kSpace},
+        {"alone", bom, "", kA},
+        {"twice", bom + bom + "green fire SPACE\n", "f: line 1: unknown tank \"" + bom + "green\" (green or red)", kA},
+        {"on the second line", "green fire SPACE\n" + bom + "red fire UP\n",
+         "f: line 2: unknown tank \"" + bom + "red\" (green or red)", kA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeysInForce k = read_keys_text(c.text, "f");
+        EXPECT_EQ(k.error, c.error);
+        EXPECT_EQ(k.keys.green.fire, c.green_fire);
+        EXPECT_EQ(k.file, c.error.empty() ? "f" : "");
+    }
+}
+
 // The file in the player's config directory: XDG_CONFIG_HOME first, else ~/.config.
 class KeysConfig : public ::testing::Test {
 protected:
@@ -153,6 +182,28 @@ TEST_F(KeysConfig, AFileThatCannotBeReadIsNamedWithTheReason) {
     dir.write("xdg/brakmoor/keys.conf", std::string(70000, '#'));
     k = load_keys();
     EXPECT_NE(k.error.find("cannot be read: it is larger than 65536 bytes"), std::string::npos) << k.error;
+}
+
+// Each message says what is true: a link to a file that is gone is not "no file"; a path
+// too long to look at holds no file, and says so in one line, not in a box about a file.
+TEST_F(KeysConfig, ALinkToNothingAndAnOverlongPathSayWhatIsTrue) {
+    const std::string file = dir.file("xdg/brakmoor/keys.conf");
+    std::filesystem::create_symlink(dir.file("gone.conf"), file);
+    KeysInForce k = load_keys();
+    EXPECT_EQ(k.error, file + ": cannot be read: it is a link to \"" + dir.file("gone.conf") + "\", which does not exist");
+    EXPECT_EQ(k.keys, kDefaults);
+
+    const std::string overlong = dir.file(std::string(300, 'x'));
+    ::setenv("XDG_CONFIG_HOME", overlong.c_str(), 1);
+    platform::headless::reset();
+    k = load_keys();
+    EXPECT_EQ(k.error, "");
+    EXPECT_EQ(k.file, "");
+    EXPECT_EQ(k.keys, kDefaults);
+    EXPECT_EQ(platform::headless::warnings(),
+              std::vector<std::string>{"no keys file is looked for at " + overlong +
+                                       "/brakmoor/keys.conf: its path is longer than the system takes"});
+    platform::headless::reset();
 }
 
 // --keys on the headless backend, which has no X display: the position names only, and

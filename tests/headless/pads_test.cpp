@@ -194,4 +194,31 @@ TEST(PadMappings, OnlyWellFormedMappingLinesReachGlfw) {
     EXPECT_EQ(file.lines, guid + ",One,a:b0\n" + guid + ",Two,a:b1\n");
 }
 
+// A byte order mark before the first line, as editors that save UTF-8 with one put it, is
+// passed over: the first mapping is kept. Anywhere else it spoils its line.
+TEST(PadMappings, AByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string one = "03000000341200007856000000010000,One,a:b0";
+    const std::string two = "03000000341200007856000000010000,Two,a:b1";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string lines;
+        int refused;
+    };
+    const Case cases[] = {
+        {"before the first mapping", bom + one + "\n" + two + "\n", one + "\n" + two + "\n", 0},
+        {"before a comment", bom + "# pads\r\n" + one + "\r\n", one + "\n", 0},
+        {"alone", bom, "", 0},
+        {"twice", bom + bom + one + "\n" + two, two + "\n", 1},
+        {"on the second line", one + "\n" + bom + two, one + "\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::PadMappings m = platform::filter_pad_mappings(c.text);
+        EXPECT_EQ(m.lines, c.lines);
+        EXPECT_EQ(m.refused, c.refused);
+    }
+}
+
 }  // namespace

@@ -128,6 +128,8 @@ TEST(ReplayFile, RefusesWhatIsNotAWholeUndamagedReplay) {
     };
     std::vector<std::uint8_t> longer = good;
     longer.push_back(0);
+    std::vector<std::uint8_t> two_longer = longer;
+    two_longer.push_back(0);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -141,7 +143,8 @@ TEST(ReplayFile, RefusesWhatIsNotAWholeUndamagedReplay) {
                                              "reads format 1 and older)"},
         {"a far newer format", with(16, {0xff, 0xff}), "newer version of the game (replay format 65535;"},
         {"format 0", with(16, {0, 0}), "it is damaged (replay format 0)"},
-        {"a byte more", longer, "it has 1 bytes after its end"},
+        {"a byte more", longer, "it has 1 byte after its end"},
+        {"two bytes more", two_longer, "it has 2 bytes after its end"},
         {"the last byte of the checksum changed", with(good.size() - 1, {static_cast<std::uint8_t>(good.back() ^ 1)}),
          "it is damaged (its checksum does not match)"},
     };
@@ -172,14 +175,16 @@ TEST(ReplayFile, RefusesFieldsTheGameNeverWrites) {
     };
     const Case cases[] = {
         {"no frames", [](Replay& r) { r.frames = 0, r.checkpoints.clear(), r.changes.clear(); }, "it holds no frame"},
-        {"more than a day of frames",
+        {"more than six hours of frames",
          [](Replay& r) {
-             r.frames = replay::kMaxFrames + 1;
+             r.frames = 6 * 60 * 60 * 60 + 1;
              r.checkpoints.assign(r.frames / 60, 0);
          },
-         "it says its match lasted longer than a replay may (a day)"},
-        {"a map larger than any arena", [](Replay& r) { r.about.map.assign(replay::kMaxMapBytes + 1, '0'); },
-         "its map is larger than a replay may hold"},
+         "it says its match lasted longer than a replay may (six hours)"},
+        {"a map larger than any arena", [](Replay& r) { r.about.map.assign(65536 + 1, '0'); },
+         "its map is larger than a replay may hold (65537 bytes; at most 65536)"},
+        {"a map of four megabytes", [](Replay& r) { r.about.map.assign(4 << 20, '0'); },
+         "its map is larger than a replay may hold (4194304 bytes; at most 65536)"},
         {"no game version", [](Replay& r) { r.about.game_version.clear(); }, "it is damaged (its game version)"},
         {"a game version with a line break", [](Replay& r) { r.about.game_version = "1.0\n"; },
          "it is damaged (its game version)"},

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_control.h"
 #include "platform/storage.h"
 #include "replay/replay.h"
 #include "support/ordinary_user.h"
@@ -107,6 +109,63 @@ TEST(ReplayStore, RotationKeepsTheNewestFiftyAndNothingElseIsTouched) {
     EXPECT_EQ(Names(dir).size(), 50u + 5u) << "a temporary file was left behind";
 }
 
+// Sets the file time of `path` to `seconds` after 1970.
+bool SetFileTime(const std::string& path, std::int64_t seconds) {
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Saves named later than now (a clock once set ahead, a change of time zone) are as old as
+// their files say: the new save always stays, and the oldest file goes, whatever its name.
+// A folder or a link named like a save is neither counted nor touched, and the player's own
+// file behind the link stays.
+TEST(ReplayStore, RotationGoesByTheFilesTimesAndKeepsTheNewSave) {
+    constexpr std::int64_t kDay = 24 * 60 * 60;
+    constexpr std::int64_t k2025 = 1735689600;  // 2025-01-01 00:00:00 UTC
+    constexpr std::int64_t k2099 = 4070908800;  // 2099-01-01 00:00:00 UTC
+    const platform::LocalTime now{2026, 1, 1, 12, 0, 0};
+    struct Case {
+        const char* name;
+        std::int64_t first_time;  // of the save named first; each later name is a day older
+    };
+    for (const Case& c : {Case{"future names, files of the past", k2025}, Case{"future names and files", k2099}}) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        ASSERT_TRUE(scratch.ok());
+        const std::string dir = scratch.path();
+        std::vector<std::string> future;
+        for (int i = 0; i < 50; ++i) {
+            future.push_back(dir + "/" + replay::AutomaticSaveName({2030, 1, 1 + i % 28, i / 28, 0, 0}));
+            std::ofstream(future.back()) << "future " << i;
+            ASSERT_TRUE(SetFileTime(future.back(), c.first_time - i * kDay));
+        }
+        ASSERT_EQ(::mkdir((dir + "/2020-01-01_00-00-00.brakmoor-replay").c_str(), 0755), 0);
+        std::ofstream(dir + "/mine.txt") << "mine";
+        ASSERT_EQ(::symlink("mine.txt", (dir + "/2020-01-02_00-00-00.brakmoor-replay").c_str()), 0);
+        ASSERT_TRUE(SetFileTime(dir + "/2020-01-02_00-00-00.brakmoor-replay", 0));
+
+        std::string why;
+        const std::string saved = replay::SaveAutomatic(dir, Bytes("new"), now, &why);
+        ASSERT_EQ(saved, dir + "/2026-01-01_12-00-00.brakmoor-replay") << why;
+        EXPECT_EQ(Content(saved), "new");
+        // The 50th future save has the oldest file: it alone went.
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(std::filesystem::exists(future[i]), i != 49) << future[i];
+        EXPECT_TRUE(std::filesystem::is_directory(dir + "/2020-01-01_00-00-00.brakmoor-replay"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "/2020-01-02_00-00-00.brakmoor-replay"));
+        EXPECT_EQ(Content(dir + "/mine.txt"), "mine");
+
+        // The next save keeps itself and the one before it. Files from the clock's future
+        // were made before it was set right, so before the save made now.
+        const std::string next = replay::SaveAutomatic(dir, Bytes("next"), {2026, 1, 1, 12, 0, 1}, &why);
+        ASSERT_FALSE(next.empty()) << why;
+        EXPECT_EQ(Content(next), "next");
+        EXPECT_EQ(Content(saved), "new");
+        EXPECT_FALSE(std::filesystem::exists(future[48]));
+        EXPECT_EQ(Names(dir).size(), 50u + 3u);
+        EXPECT_TRUE(platform::headless::warnings().empty());
+    }
+}
+
 // A game killed while writing leaves its temporary file; the next automatic save removes
 // it, but not one of a game still running.
 TEST(ReplayStore, TemporaryFilesOfKilledGamesAreRemoved) {
@@ -127,6 +186,24 @@ TEST(ReplayStore, TemporaryFilesOfKilledGamesAreRemoved) {
                                                                ".brakmoor-notes.tmp",
                                                                "2026-01-01_00-00-00.brakmoor-replay",
                                                                "brakmoor-1-0.tmp"}));
+}
+
+// The same holds beside a file of the player's choosing (--record), wherever it is: the
+// next save there removes what a killed one left, and a folder of that name stays.
+TEST(ReplayStore, TemporaryFilesOfKilledGamesBesideAChosenFileAreRemoved) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".brakmoor-" + std::to_string(gone) + "-3.tmp";
+    const std::string folder = ".brakmoor-" + std::to_string(gone) + "-4.tmp";
+    std::ofstream(scratch.file(dead)) << "half";
+    ASSERT_EQ(::mkdir(scratch.file(folder).c_str(), 0755), 0);
+    std::string why;
+    ASSERT_TRUE(replay::SaveAs(scratch.file("mine.brakmoor-replay"), Bytes("whole"), &why)) << why;
+    EXPECT_EQ(Names(scratch.path()), (std::vector<std::string>{folder, "mine.brakmoor-replay"}));
 }
 
 TEST(ReplayStore, AFileIsReplacedOnlyWhenAllOfItIsWritten) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless_control.h"
 #include "replay/replay.h"
 #include "replay_support.h"
 #include "support/scratch_dir.h"
@@ -73,6 +74,14 @@ TEST(ReplayVerify, RefusesAReplayThatIsNotTheMatchItClaims) {
     cases.push_back({"a state that this game never reaches", other_rules,
                      "this version of the game plays it differently from the one that recorded it (test): they "
                      "part by frame 240"});
+    // The same forgery in a file that says this very version made it: nothing of another
+    // version is blamed.
+    Replay forged = other_rules;
+    forged.about.game_version = BRAKMOOR_VERSION;
+    cases.push_back({"a state forged in a file of this version", forged,
+                     "its match plays differently from the one it records by frame 240, though it was made by this "
+                     "version (" BRAKMOOR_VERSION "): the file was altered, or made by a build that computes matches "
+                     "differently"});
     // Green's path across the arena holds a stone now: its shots bounce back.
     Replay other_map = won;
     other_map.about.map = std::string(32 * 12 + 10, '0') + "1";
@@ -100,6 +109,20 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
     const std::string cut =
         dir.write("cut.brakmoor-replay", std::string(bytes.begin(), bytes.begin() + bytes.size() / 2));
     const std::string text = dir.write("notes.txt", "a match I liked\n");
+    // Crafted with correct checksums: a day of frames in which nobody presses anything, on
+    // a large open map. Played through, they would keep the game busy for hours.
+    const auto day_long = [&](const std::string& name, std::size_t map_bytes) {
+        Replay crafted;
+        crafted.about.game_version = "1.0";
+        crafted.about.map.assign(map_bytes, '0');
+        crafted.frames = 24 * 60 * 60 * 60;
+        crafted.first_clock = 1000;
+        crafted.checkpoints.assign(crafted.frames / 60, 0);
+        const std::vector<std::uint8_t> crafted_bytes = replay::Encode(crafted);
+        return dir.write(name, std::string(crafted_bytes.begin(), crafted_bytes.end()));
+    };
+    const std::string day_huge_map = day_long("huge.brakmoor-replay", 4 << 20);
+    const std::string day_large_map = day_long("large.brakmoor-replay", 64 << 10);
 
     std::string message;
     EXPECT_TRUE(replay::Load(good, &message)) << message;
@@ -115,6 +138,10 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
         {"/dev/null", "The replay \"/dev/null\" cannot be read: Not a regular file"},
         {cut, "The replay \"" + cut + "\" cannot be used: it is cut short"},
         {text, "The replay \"" + text + "\" cannot be used: it is not a Brakmoor replay"},
+        {day_huge_map, "The replay \"" + day_huge_map +
+                           "\" cannot be used: its map is larger than a replay may hold (4194304 bytes; at most 65536)"},
+        {day_large_map, "The replay \"" + day_large_map +
+                            "\" cannot be used: it says its match lasted longer than a replay may (six hours)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -122,6 +149,62 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
         EXPECT_FALSE(replay::Load(c.path, &message));
         EXPECT_EQ(message, c.message);
     }
+}
+
+// The crafted replays among the fuzzers' seeds, each for what it shows (the forged one has
+// its 31st state hash, after frame 1860, changed by a bit): a map saved with
+// CR LF line ends is the same arena as the file's, so its match plays as recorded.
+TEST(ReplayLoad, TheCraftedSeedsOfTheFuzzerAreReadForWhatTheyAre) {
+    const std::string seeds = BRAKMOOR_FUZZ_SEEDS;
+    struct Case {
+        const char* file;
+        std::string message;  // empty: it loads
+    };
+    const Case cases[] = {
+        {"crlf-map.brakmoor-replay", ""},
+        {"forged-checkpoint.brakmoor-replay",
+         "cannot be used: its match plays differently from the one it records by frame 1860, though it was made "
+         "by this version (" BRAKMOOR_VERSION ")"},
+        {"one-byte-more.brakmoor-replay", "cannot be used: it has 1 byte after its end"},
+        {"day-claimed.brakmoor-replay", "cannot be used: it says its match lasted longer than a replay may (six hours)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = seeds + "/" + c.file;
+        std::string message;
+        const std::optional<Replay> replay = replay::Load(path, &message);
+        EXPECT_EQ(replay.has_value(), c.message.empty()) << message;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(message.starts_with("The replay \"" + path + "\" " + c.message)) << message;
+        }
+    }
+}
+
+// A check that takes longer than its quiet time says on stderr which file it plays, how
+// long its match is and how far it got; a short one says nothing.
+TEST(ReplayLoad, ALongCheckSaysWhatItIsDoing) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const Replay won = Record(OpenMap(), GreenWins());
+    const std::vector<std::uint8_t> bytes = replay::Encode(won);
+    const std::string path = dir.write("won.brakmoor-replay", std::string(bytes.begin(), bytes.end()));
+
+    platform::headless::reset();
+    std::string message;
+    ASSERT_TRUE(replay::Load(path, &message)) << message;
+    EXPECT_TRUE(platform::headless::warnings().empty());
+
+    // No quiet time: the first word comes after the first 600 frames, the next one only five
+    // seconds later.
+    ASSERT_TRUE(replay::Load(path, &message, 0)) << message;
+    const std::uint32_t seconds = won.frames / 60;
+    const std::string length = std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
+                               std::to_string(seconds % 60);
+    EXPECT_EQ(platform::headless::warnings(),
+              std::vector<std::string>{"checking the replay \"" + path + "\" before it is shown: its match of " +
+                                       length + " is played through; " + std::to_string(60000 / won.frames) +
+                                       "% done"});
+    platform::headless::reset();
 }
 
 }  // namespace

@@ -264,6 +264,53 @@ TEST_F(GuiDialogTest, TextsWithMarkupCharactersShowWhole) {
     EXPECT_NEAR(marked_box, plain_box, 12);
 }
 
+// A message longer than a line is wrapped to at most 600 pixels, at spaces where it can and
+// inside a long path where it must, and one taller than the screen gives up its middle
+// lines: the box and its Close button stay on the 1024x768 screen.
+TEST_F(GuiDialogTest, ALongMessageIsWrappedAndItsButtonStaysOnScreen) {
+    const std::string long_path = "/home/player/" + std::string(40, 'd') + "/games/" + std::string(120, 'm') +
+                                  "/brakmoor-maps-of-the-club/map1.txt";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"covered_start", "Cannot play the map \"" + long_path +
+                              "\": the green tank's start at (100, 300) lies on the solid block in row 12, "
+                              "column 4 (cell 356 of the map)"},
+        {"words", [] {
+             std::string text;
+             for (int i = 0; i < 60; ++i) text += "a tank duel for two at one keyboard ";
+             return text;
+         }()},
+        {"taller_than_the_screen", "/" + std::string(20000, 'x') + "/keys.conf: cannot be read: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = x.launch({GUI_DIALOG_PATH, "--notify", c.text, "1"});
+        ASSERT_NE(dialog, nullptr);
+        auto box = x.wait_for_window_of_pid(dialog->pid(), kTimeoutMs);
+        ASSERT_TRUE(box.has_value()) << dialog->stderr_text();
+        auto g = x.geometry(*box);
+        ASSERT_TRUE(g.has_value());
+        xtest::RgbImage shot = x.capture_window(*box);
+        EXPECT_TRUE(shot.save_png(std::string(GUI_SHOT_DIR) + "/gui_notify_long_" + c.name + ".png"));
+        // 600 pixels of text beside FLTK's icon and margins.
+        EXPECT_LE(g->width, 700);
+        EXPECT_GT(g->height, 60) << "the text is on more than one line";
+        EXPECT_GE(g->x, 0);
+        EXPECT_GE(g->y, 0);
+        EXPECT_LE(g->x + g->width, 1024);
+        EXPECT_LE(g->y + g->height, 768);
+        // FLTK puts its single button in the box's bottom-right corner.
+        ASSERT_TRUE(x.click_in(*box, g->width - 50, g->height - 24));
+        auto status = dialog->wait_for_exit(kTimeoutMs);
+        ASSERT_TRUE(status.has_value()) << "the Close button was not where a player can click it";
+        EXPECT_EQ(status->code, 0);
+        EXPECT_EQ(dialog->stdout_text(), "returned\n");
+    }
+}
+
 // The X server going away under the open dialog takes the one fatal path with its own
 // status, not FLTK's exit(1).
 TEST_F(GuiDialogTest, LostXServerEndsThroughTheFatalPath) {

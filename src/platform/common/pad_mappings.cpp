@@ -100,6 +100,9 @@ std::string_view fault(std::string_view line) {
 PadMappings filter_pad_mappings(std::string_view text) {
     PadMappings kept;
     int number_of_line = 0;
+    // Editors that save UTF-8 with a byte order mark put it before the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);

@@ -24,8 +24,9 @@ struct PadMappings {
 // name of 1 to 127 bytes, then fields "name:value" whose gamepad elements are a button
 // (b), an axis (a, with an optional +/- half and ~ inversion) or a hat bit (hN.1, .2, .4 or
 // .8) with indices GLFW can hold. Blank lines and lines starting with '#' are passed over
-// quietly; anything else is refused and counted. GLFW never sees a refused line, so no
-// byte of the file can lead it astray.
+// quietly; anything else is refused and counted. A UTF-8 byte order mark before the first
+// line is passed over. GLFW never sees a refused line, so no byte of the file can lead it
+// astray.
 PadMappings filter_pad_mappings(std::string_view text);
 
 }  // namespace platform

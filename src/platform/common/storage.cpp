@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 namespace platform {
 namespace {
@@ -95,16 +93,36 @@ std::string data_home_from(const char* xdg_data_home, const char* home) {
 }
 
 bool make_directories(const std::string& path, std::string* why) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (std::filesystem::is_directory(path)) return true;
-    return fail(why, error ? error.message() : std::strerror(ENOTDIR));
+    if (path.empty()) return fail(why, "no directory was named");
+    // Each directory of the path from the top down: one that is there must be a directory
+    // (a link to one will do), one that is missing is made. Whatever else a step finds (a
+    // loop of links, a parent the player may not enter, a name longer than the system
+    // takes) ends the walk with its reason, naming the step when it is a parent.
+    const auto failed_at = [&](const std::string& step, const std::string& reason) {
+        return fail(why, step == path ? reason : "\"" + step + "\": " + reason);
+    };
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = path.find('/', end + 1);
+        const std::string step = path.substr(0, end);
+        if (step.back() == '/') continue;  // "//" in the path
+        struct stat info {};
+        if (::stat(step.c_str(), &info) != 0) {
+            if (errno != ENOENT) return failed_at(step, std::strerror(errno));
+            // Another game may make it at the same moment: what counts is that it is there.
+            if (::mkdir(step.c_str(), 0777) != 0 && errno != EEXIST) return failed_at(step, std::strerror(errno));
+            if (::stat(step.c_str(), &info) != 0) return failed_at(step, std::strerror(errno));
+        }
+        if (!S_ISDIR(info.st_mode)) return failed_at(step, "it is not a directory");
+    }
+    return true;
 }
 
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       ExistingFile existing, std::string* why, bool* exists) {
     if (exists) *exists = false;
     const std::string directory = directory_of(path);
+    remove_abandoned_temporaries(directory);
     std::string temporary;
     const int fd = create_temporary(directory, temporary);
     if (fd < 0) return fail_errno(why);
@@ -202,10 +220,12 @@ void remove_abandoned_temporaries(const std::string& directory) {
             digits = digits && c >= '0' && c <= '9';
             pid = pid * 10 + (c - '0');
         }
+        if (!digits) continue;
         // Signal 0 only asks whether the process is there; ESRCH: it is gone.
-        if (digits && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            ::unlink((directory + "/" + name).c_str());
-        }
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = directory + "/" + name;
+        EntryFacts facts;
+        if (entry_facts(path, facts) && facts.regular) ::unlink(path.c_str());
     }
 }
 
@@ -222,6 +242,14 @@ std::vector<std::string> list_directory(const std::string& path, std::string* wh
     }
     ::closedir(dir);
     return names;
+}
+
+bool entry_facts(const std::string& path, EntryFacts& facts, std::string* why) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return fail_errno(why);
+    facts.regular = S_ISREG(info.st_mode);
+    facts.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return true;
 }
 
 bool remove_file(const std::string& path, std::string* why) {

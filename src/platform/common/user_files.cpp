@@ -25,8 +25,23 @@ SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::s
     // O_NONBLOCK: a FIFO put where the file should be must not hang the start.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT) return SmallFile::missing;
-        why = std::strerror(errno);
+        const int error = errno;
+        if (error == ENAMETOOLONG) {
+            // No file can be there, so the player made none; the caller may say why it
+            // was not looked at.
+            why = "its path is longer than the system takes";
+            return SmallFile::missing;
+        }
+        if (error == ENOENT) {
+            // A link the player made to a file that is gone is not "nothing there".
+            char target[4096];
+            const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+            if (length < 0) return SmallFile::missing;
+            why = "it is a link to \"" + std::string(target, static_cast<std::size_t>(length)) +
+                  "\", which does not exist";
+            return SmallFile::failed;
+        }
+        why = std::strerror(error);
         return SmallFile::failed;
     }
     struct stat st {};

@@ -9,6 +9,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/process.h"
@@ -147,6 +149,78 @@ std::string literal_text(const std::string& text, bool in_button) {
         if (c == '@' || (in_button && c == '&')) out += c;
         out += c;
     }
+    return out;
+}
+
+// A message box's text: FLTK's usual font and size, lines at most this wide, and the height of the
+// box beyond its text (the margins above and below and the button's row).
+constexpr Fl_Font kMessageFont = FL_HELVETICA;
+constexpr int kMessageWidth = 600;
+constexpr int kMessageBoxChrome = 100;
+
+// `text` broken into lines no wider than `width` pixels in the current font: at a space
+// where one is, inside a word too long for a line (a long path) where none is, never
+// inside a UTF-8 character. The text's own line breaks stay.
+std::string wrap_text(const std::string& text, int width) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string paragraph = text.substr(start, end - start);
+        std::string line;
+        std::size_t i = 0;
+        while (i < paragraph.size()) {
+            std::size_t next = i + 1;  // one character: a byte and the continuation bytes after it
+            while (next < paragraph.size() && (static_cast<unsigned char>(paragraph[next]) & 0xc0) == 0x80) ++next;
+            const std::string character = paragraph.substr(i, next - i);
+            i = next;
+            const std::string longer = line + character;
+            if (line.empty() || fl_width(longer.c_str(), static_cast<int>(longer.size())) <= width) {
+                line = longer;
+                continue;
+            }
+            // The line is full. A space here ends it; otherwise it ends at its last space,
+            // the word after that going on in the next line, or where it is when it has none.
+            if (character == " ") {
+                out += line + "\n";
+                line.clear();
+                continue;
+            }
+            const std::size_t space = line.rfind(' ');
+            if (space == std::string::npos) {
+                out += line + "\n";
+                line = character;
+            } else {
+                out += line.substr(0, space) + "\n";
+                line = line.substr(space + 1) + character;
+            }
+        }
+        out += line;
+        if (end == text.size()) break;
+        out += "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+// `text` with its middle lines given up for "..." when it has more than `most` lines: its
+// beginning and its end, where a message names the file and the reason, stay.
+std::string fit_lines(const std::string& text, int most) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (static_cast<int>(lines.size()) <= most) return text;
+    const std::size_t head = static_cast<std::size_t>(most - 1) / 2;
+    const std::size_t tail = static_cast<std::size_t>(most - 1) - head;
+    std::string out;
+    for (std::size_t k = 0; k < head; ++k) out += lines[k] + "\n";
+    out += "...";
+    for (std::size_t k = lines.size() - tail; k < lines.size(); ++k) out += "\n" + lines[k];
     return out;
 }
 
@@ -290,7 +364,14 @@ void notify(const std::string& text, int serious) {
     if (!open_toolkit_display()) return;
     fl_message_hotspot(0);
     fl_close = "Close";
-    const std::string shown = literal_text(text, false);
+    // FLTK's box is as wide and as tall as its text: the text comes wrapped, and cut to
+    // what the screen can hold, so the box and its button stay on screen.
+    fl_message_font(kMessageFont, FL_NORMAL_SIZE);
+    fl_font(kMessageFont, FL_NORMAL_SIZE);
+    int screen_x = 0, screen_y = 0, screen_w = 0, screen_h = 0;
+    Fl::screen_work_area(screen_x, screen_y, screen_w, screen_h);
+    const int most_lines = std::max(3, (screen_h - kMessageBoxChrome) / std::max(1, fl_height()));
+    const std::string shown = literal_text(fit_lines(wrap_text(text, kMessageWidth), most_lines), false);
     if (serious) {
         fl_alert("%s", shown.c_str());
     } else {
