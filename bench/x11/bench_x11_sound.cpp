@@ -2,7 +2,7 @@
 // null driver (it mixes on its own thread in real time, as a sound card's driver does):
 // each of the game's sounds started once a frame, and the frame at point-blank range where
 // a tank fires and is hit at once, with bounces in flight (two shots, an explosion, two
-// pings). Frames are 16.7 ms apart, so the mixer runs between them as in a match. Besides
+// pings, both engines). Frames are 16.7 ms apart, so the mixer runs between them as in a match. Besides
 // the mean, "worst_us" is the slowest frame.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -41,20 +41,16 @@ const GameSounds& sounds() {
     return s;
 }
 
-struct Play {
-    const platform::SoundRef* clip;
-    int x;
-};
-
-// Plays `plays` once a frame; the time counted is only that of the plays.
-void run_frames(benchmark::State& state, const std::vector<Play>& plays) {
+// Runs `frame` once a frame; the time counted is only that of its plays.
+template <typename Frame>
+void run_frames(benchmark::State& state, Frame frame) {
     double worst = 0.0;
     Clock::time_point next = Clock::now();
     for (auto _ : state) {
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
         const Clock::time_point start = Clock::now();
-        for (const Play& p : plays) platform::play_sound(*p.clip, p.x);
+        frame();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         worst = std::max(worst, seconds);
         state.SetIterationTime(seconds);
@@ -62,22 +58,42 @@ void run_frames(benchmark::State& state, const std::vector<Play>& plays) {
     state.counters["worst_us"] = worst * 1e6;
 }
 
-void BM_StartShot(benchmark::State& state) { run_frames(state, {{&sounds().shot, 100}}); }
-void BM_StartBounce(benchmark::State& state) { run_frames(state, {{&sounds().bounce, 400}}); }
-void BM_StartExplosion(benchmark::State& state) { run_frames(state, {{&sounds().explosion, 700}}); }
-void BM_StartGameOver(benchmark::State& state) { run_frames(state, {{&sounds().game_over, 400}}); }
+void BM_StartShot(benchmark::State& state) {
+    run_frames(state, [] { platform::play_sound(sounds().shot.Next(), 100); });
+}
+void BM_StartBounce(benchmark::State& state) {
+    run_frames(state, [] { platform::play_sound(sounds().bounce.Next(), 400); });
+}
+void BM_StartExplosion(benchmark::State& state) {
+    run_frames(state, [] { platform::play_sound(sounds().explosion.Next(), 700); });
+}
+void BM_StartGameOver(benchmark::State& state) {
+    run_frames(state, [] { platform::play_sound(sounds().game_over, 400); });
+}
+// Both engines kept running, as in every frame where both tanks drive.
+void BM_RunEngines(benchmark::State& state) {
+    run_frames(state, [] {
+        platform::run_engine(0, sounds().engine, 100);
+        platform::run_engine(1, sounds().engine, 700);
+    });
+}
 void BM_PointBlankFrame(benchmark::State& state) {
-    run_frames(state, {{&sounds().shot, 380},
-                       {&sounds().shot, 420},
-                       {&sounds().explosion, 420},
-                       {&sounds().bounce, 100},
-                       {&sounds().bounce, 700}});
+    run_frames(state, [] {
+        platform::play_sound(sounds().explosion.Next(), 420);
+        platform::play_sound(sounds().shot.Next(), 380);
+        platform::play_sound(sounds().shot.Next(), 420);
+        platform::play_sound(sounds().bounce.Next(), 100);
+        platform::play_sound(sounds().bounce.Next(), 700);
+        platform::run_engine(0, sounds().engine, 380);
+        platform::run_engine(1, sounds().engine, 420);
+    });
 }
 
 BENCHMARK(BM_StartShot)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartBounce)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartExplosion)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartGameOver)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunEngines)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointBlankFrame)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
