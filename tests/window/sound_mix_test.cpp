@@ -43,14 +43,16 @@ protected:
     }
 
     // Plays `events` (see sound_mix_program) and returns what the wave driver wrote.
-    // `general` adds lines to the config's [general] section.
-    wavefile::Stereo Play(const std::string& events, bool limiter_off = false, const std::string& general = "") {
+    // `general` adds lines to the config's [general] section. `program` may be another
+    // program with its arguments (sound_match_program and a replay).
+    wavefile::Stereo Play(const std::string& events, bool limiter_off = false, const std::string& general = "",
+                          const std::string& program = SOUND_MIX_PROGRAM) {
         const std::string wav = dir_ + "/mix.wav", conf = dir_ + "/alsoft.conf";
         std::ofstream(conf) << "[general]\nfrequency = 48000\nchannels = stereo\nsample-type = float32\n"
                             << (limiter_off ? "output-limiter = false\n" : "") << general
                             << "drivers = wave\n[wave]\nfile = " << wav << "\n";
         fs::remove(wav);
-        const std::string command = "ALSOFT_CONF='" + conf + "' '" SOUND_MIX_PROGRAM "' " + events +
+        const std::string command = "ALSOFT_CONF='" + conf + "' '" + program + "' " + events +
                                     " 2>'" + dir_ + "/stderr'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream err(dir_ + "/stderr");
@@ -103,6 +105,22 @@ TEST_F(SoundMixTest, TheLoudestOverlapsStayAtOrBelowMinusOneDbTruePeak) {
         EXPECT_LE(left, -1.0);
         EXPECT_GT(std::max(left, right), -10.0) << "hardly heard";
     }
+}
+
+// A whole recorded match (human against the normal computer on arena 2, 35 seconds, its
+// game-over sting included), played in real time as the game plays it while the replay is
+// watched: as loud as game-audio guidance asks of a mix (-23 to -20 LUFS integrated) and
+// never above -1 dBTP, with OpenAL Soft's limiter switched off as a user's alsoft.conf may.
+TEST_F(SoundMixTest, ARecordedMatchIsAsLoudAsGameGuidanceAsksAndStaysUnderMinusOneDbTruePeak) {
+    const wavefile::Stereo heard = Play("'" BRAKMOOR_REPLAYS_DIR "/map2-normal.brakmoor-replay'", true, "",
+                                        SOUND_MATCH_PROGRAM);
+    ASSERT_GT(heard.left.size(), static_cast<std::size_t>(30 * kRate)) << "the match was not heard through";
+    const double lufs = loudness::integrated(heard.left, heard.right);
+    const double peak = truepeak::decibels(std::max(truepeak::of(heard.left), truepeak::of(heard.right)));
+    std::printf("the recorded match: %.1f LUFS integrated, true peak %.2f dBTP\n", lufs, peak);
+    EXPECT_GE(lufs, -23.0);
+    EXPECT_LE(lufs, -20.0);
+    EXPECT_LE(peak, -1.0);
 }
 
 // Each take of the explosion, played alone, is at least 6 LU above each take of the shot at
