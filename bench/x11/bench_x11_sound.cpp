@@ -44,6 +44,7 @@ const GameSounds& sounds() {
 // Runs `frame` once a frame; the time counted is only that of its plays.
 template <typename Frame>
 void run_frames(benchmark::State& state, Frame frame) {
+    sounds();  // loaded and made ready before the first frame, as before a match
     double worst = 0.0;
     Clock::time_point next = Clock::now();
     for (auto _ : state) {

@@ -33,8 +33,9 @@ namespace platform {
 struct SoundReady {
     ALuint left_only = 0;
     ALuint right_only = 0;
-    // The largest magnitude within each block of kEnvelopeBlock samples and the blocks
-    // that follow it within the mixer's uncertainty (see Audio::reach), at the clip's gain.
+    // The largest magnitude (between samples too) within each block of kEnvelopeBlock
+    // samples and the blocks around it within the mixer's uncertainty (see Audio::reach),
+    // at the clip's gain.
     std::vector<float> envelope;
     ~SoundReady();
 };
@@ -54,7 +55,8 @@ constexpr int kSlots = 2 * kVoices;
 // their measured true peaks, for the interpolation's own error.
 constexpr float kPeakLimit = 0.861f;
 constexpr float kBetweenSamples = 1.03f;
-constexpr int kEnvelopeBlock = 480;  // samples: 10 ms at 48 kHz
+constexpr int kEnvelopeMs = 10;
+constexpr int kEnvelopeBlock = 48000 * kEnvelopeMs / 1000;  // at the clips' rate
 
 // Panning: the louder channel's share of a sound at the display's edge, 13 dB above the
 // other channel; a sound at the players' starts (an eighth of the way in) is 8.5 dB apart.
@@ -98,20 +100,13 @@ struct Pair {
         const ALuint both[] = {left, right};
         alSourceStopv(2, both);
     }
-    void set(const SoundReady& ready, bool looping) const {
+    void set(const SoundReady& ready) const {
         alSourcei(left, AL_BUFFER, static_cast<ALint>(ready.left_only));
         alSourcei(right, AL_BUFFER, static_cast<ALint>(ready.right_only));
-        alSourcei(left, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
-        alSourcei(right, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     }
     void gains(float gain, Pan pan) const {
         alSourcef(left, AL_GAIN, gain * pan.left);
         alSourcef(right, AL_GAIN, gain * pan.right);
-    }
-    bool playing() const {
-        ALint state = AL_STOPPED;
-        alGetSourcei(left, AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING;
     }
 };
 
@@ -120,6 +115,8 @@ struct Voice {
     SoundRef clip;  // kept while it may play
     SoundImportance importance = SoundImportance::normal;
     unsigned long started = 0;  // when it last started, in plays
+    Clock::time_point started_at;
+    Clock::time_point ends_at;  // surely done by then: its length, the device's buffer and more
     float gain = 0.0f;          // of its clip's own, as it fitted the mix; 0 to 1
     Pan pan;
     bool fading = false;  // taken: fading out, no longer heard
@@ -134,6 +131,7 @@ struct Engine {
     Clock::time_point last_run;
     bool running = false;  // its sources play
     int level = 0;         // 0 silent to kEngineInSteps * kEngineOutSteps full
+    int applied_x = 0;     // where its gains last placed it
     Clock::time_point silent_at;
 };
 constexpr int kEngineFull = kEngineInSteps * kEngineOutSteps;
@@ -144,7 +142,7 @@ struct Audio {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     Clock::duration period{};  // one mixing period of the device
-    int reach = 1;             // envelope blocks the mixer may run ahead of an offset read
+    int reach = 1;             // envelope blocks a voice may stand off where the clock says
 
     std::mutex lock;  // everything below, and OpenAL calls that must not interleave
     std::condition_variable wake;
@@ -192,35 +190,84 @@ private:
     int saved_ = -1;
 };
 
+// What one tick of the fader does to OpenAL, planned with the lock held and done without
+// it: the game thread never waits while the fader talks to the mixer, which may block
+// until the mixer ends its period.
+struct FadeWork {
+    struct Gain {
+        Pair sources;
+        float gain;
+        Pan pan;
+    };
+    struct Start {
+        Pair sources;
+        SoundRef clip;
+        Pan pan;
+    };
+    std::vector<Gain> gains;
+    std::vector<Start> starts;
+    std::vector<Pair> stops;
+    std::vector<Voice*> freed;  // voices free once their stop is done
+    float listener = -1.0f;     // the listener's gain, when it changes
+
+    void clear() {
+        gains.clear();
+        starts.clear();
+        stops.clear();
+        freed.clear();
+        listener = -1.0f;
+    }
+    void run() const {
+        for (const Pair& p : stops) p.stop();
+        for (const Start& s : starts) {
+            s.sources.stop();
+            s.sources.set(*s.clip->ready);
+            s.sources.gains(0.0f, s.pan);
+            s.sources.play();
+        }
+        for (const Gain& g : gains) g.sources.gains(g.gain, g.pan);
+        if (listener >= 0.0f) alListenerf(AL_GAIN, listener);
+    }
+};
+
 // Everything that fades, one small step per tick: taken voices, engines, the listener.
-// Returns whether anything is still on its way. Called with the lock held.
-bool fade_step(Audio& a, Clock::time_point now) {
+// Plans the tick's work and returns how long the fader may sleep after it: a tick while
+// anything is on its way, until an engine's hold runs out while engines only run, else
+// until woken. Called with the lock held.
+Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
     bool busy = false;
+    Clock::duration sleep = Clock::duration::max();
     for (Voice& v : a.voices) {
-        if (!v.fading) continue;
+        if (!v.fading || v.fade_step > kFadeSteps) continue;
         busy = true;
         if (v.fade_step < kFadeSteps) {
             ++v.fade_step;
-            v.sources.gains(v.clip->gain * v.gain * static_cast<float>(kFadeSteps - v.fade_step) / kFadeSteps,
-                            v.pan);
+            work.gains.push_back(
+                {v.sources, v.clip->gain * v.gain * static_cast<float>(kFadeSteps - v.fade_step) / kFadeSteps, v.pan});
             if (v.fade_step == kFadeSteps) v.silent_at = now;
         } else if (now - v.silent_at > a.period + kTick) {
             // The mixer has carried the last step out: stopping it now cuts nothing heard.
-            v.sources.stop();
-            v.fading = false;
-            v.clip.reset();
+            ++v.fade_step;
+            work.stops.push_back(v.sources);
+            work.freed.push_back(&v);
         }
     }
     for (Engine& e : a.engines) {
         const bool wanted = e.clip && !a.muted && now - e.last_run < kEngineHold;
         if (wanted && !e.running) {
-            e.sources.stop();
-            e.sources.set(*e.clip->ready, true);
-            e.sources.gains(0.0f, pan_at(e.x));
-            e.sources.play();
+            work.starts.push_back({e.sources, e.clip, pan_at(e.x)});
             e.running = true;
         }
         if (!e.running) continue;
+        if (wanted && e.level == kEngineFull) {
+            // Steady: only its place may change, and its hold is watched.
+            if (e.x != e.applied_x) {
+                work.gains.push_back({e.sources, e.clip->gain, pan_at(e.x)});
+                e.applied_x = e.x;
+            }
+            sleep = std::min(sleep, e.last_run + kEngineHold - now);
+            continue;
+        }
         busy = true;
         if (wanted) {
             e.level = std::min(kEngineFull, e.level + kEngineOutSteps);
@@ -228,20 +275,22 @@ bool fade_step(Audio& a, Clock::time_point now) {
             e.level = std::max(0, e.level - kEngineInSteps);
             if (e.level == 0) e.silent_at = now;
         } else if (now - e.silent_at > a.period + kTick) {
-            e.sources.stop();
+            work.stops.push_back(e.sources);
             e.running = false;
             continue;
         }
-        e.sources.gains(e.clip->gain * static_cast<float>(e.level) / kEngineFull, pan_at(e.x));
+        work.gains.push_back({e.sources, e.clip->gain * static_cast<float>(e.level) / kEngineFull, pan_at(e.x)});
+        e.applied_x = e.x;
     }
     if (a.muted && a.mute_step <= kFadeSteps) {
         busy = true;
         if (a.mute_step < kFadeSteps) {
             ++a.mute_step;
-            alListenerf(AL_GAIN, static_cast<float>(kFadeSteps - a.mute_step) / kFadeSteps);
+            work.listener = static_cast<float>(kFadeSteps - a.mute_step) / kFadeSteps;
             if (a.mute_step == kFadeSteps) a.muted_at = now;
         } else if (now - a.muted_at > a.period + kTick) {
-            // Silent now: what was muted is stopped, never resumed.
+            // Silent now: what was muted is stopped, never resumed. Rare, so done here, with
+            // the lock held, where no play can start in between.
             ++a.mute_step;
             for (Voice& v : a.voices) {
                 v.sources.stop();
@@ -255,18 +304,28 @@ bool fade_step(Audio& a, Clock::time_point now) {
             }
         }
     }
-    return busy;
+    return busy ? Clock::duration(kTick) : std::max(sleep, Clock::duration(kTick));
 }
 
 void run_fader() {
     Audio& a = audio();
+    FadeWork work;
     std::unique_lock<std::mutex> hold(a.lock);
     while (!a.quit) {
-        const bool busy = fade_step(a, Clock::now());
-        if (busy) {
-            a.wake.wait_for(hold, kTick);
-        } else {
+        work.clear();
+        const Clock::duration sleep = plan_fades(a, Clock::now(), work);
+        hold.unlock();
+        work.run();
+        hold.lock();
+        for (Voice* v : work.freed) {
+            v->fading = false;
+            v->clip.reset();
+        }
+        if (a.quit) break;
+        if (sleep == Clock::duration::max()) {
             a.wake.wait(hold);
+        } else {
+            a.wake.wait_for(hold, sleep);
         }
     }
 }
@@ -309,9 +368,11 @@ void close_sound_device() {
 Voice* take_voice(Audio& a, SoundImportance importance) {
     Voice* least = nullptr;
     int heard = 0;
+    const Clock::time_point now = Clock::now();
     for (Voice& v : a.voices) {
         if (v.fading || !v.clip) continue;
-        if (!v.sources.playing()) {
+        // Ended by the clock: asking OpenAL Soft costs a call a voice on every play.
+        if (now >= v.ends_at) {
             v.clip.reset();
             continue;
         }
@@ -350,12 +411,14 @@ float gain_that_fits(Audio& a, const SoundClip& clip, Pan pan) {
             right[b] += most;
         }
     }
+    const Clock::time_point now = Clock::now();
     for (const Voice& v : a.voices) {
         if (!v.clip) continue;
-        ALint offset = 0;
-        alGetSourcei(v.sources.left, AL_SAMPLE_OFFSET, &offset);
+        // Where the voice stands, by the clock: asking OpenAL Soft for its offset waits
+        // while the mixer mixes, and the envelope's reach covers the difference.
+        const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(now - v.started_at).count();
         const std::vector<float>& theirs = v.clip->ready->envelope;
-        const std::size_t from = static_cast<std::size_t>(std::max(offset, 0)) / kEnvelopeBlock;
+        const auto from = static_cast<std::size_t>(played / kEnvelopeMs);
         for (std::size_t b = 0; b < mine.size() && from + b < theirs.size(); ++b) {
             left[b] += v.gain * v.pan.left * theirs[from + b];
             right[b] += v.gain * v.pan.right * theirs[from + b];
@@ -422,9 +485,10 @@ void prepare(Audio& a, SoundClip& clip) {
         block = std::max(block, peaks[i]);
     }
     ready->envelope.resize(blocks.size());
+    const auto reach = static_cast<std::size_t>(a.reach);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         float most = 0.0f;
-        for (std::size_t k = b; k < blocks.size() && k <= b + static_cast<std::size_t>(a.reach); ++k) {
+        for (std::size_t k = b > reach ? b - reach : 0; k < blocks.size() && k <= b + reach; ++k) {
             most = std::max(most, blocks[k]);
         }
         ready->envelope[b] = most * kBetweenSamples * clip.gain;
@@ -497,13 +561,18 @@ void open_sound_device() {
             if (direct) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
         }
     }
+    for (const Engine& e : a.engines) {
+        alSourcei(e.sources.left, AL_LOOPING, AL_TRUE);
+        alSourcei(e.sources.right, AL_LOOPING, AL_TRUE);
+    }
     ALCint refresh = 0;
     alcGetIntegerv(a.device, ALC_REFRESH, 1, &refresh);
     a.period = std::chrono::microseconds(1000000 / std::max(refresh, 1));
-    // A sound started now joins the mix at the next period, while a playing voice's offset
-    // read now may already be a period behind: its envelope counts that far ahead.
+    // Where a voice stands is told by the clock since it was started; the mixer joins a new
+    // sound at its next period and runs ahead of the clock by the device's buffer (a few
+    // periods): each envelope block counts the blocks that far on either side.
     const auto period_ms = std::chrono::duration_cast<std::chrono::milliseconds>(a.period).count();
-    a.reach = static_cast<int>(2 * period_ms / 10) + 2;
+    a.reach = static_cast<int>(4 * period_ms / kEnvelopeMs) + 2;
     alListenerf(AL_GAIN, 1.0f);
     a.usable = true;
     a.fader = std::thread(run_fader);
@@ -528,11 +597,14 @@ void play_sound(const SoundRef& sound, int x) {
     if (!voice) return;
     const Pan pan = pan_at(x);
     const float gain = gain_that_fits(a, *sound, pan);
-    voice->sources.set(*sound->ready, false);
+    voice->sources.set(*sound->ready);
     voice->sources.gains(sound->gain * gain, pan);
     voice->clip = sound;
     voice->importance = sound->importance;
     voice->started = ++a.plays;
+    voice->started_at = Clock::now();
+    voice->ends_at = voice->started_at + a.period * 4 + std::chrono::milliseconds(100) +
+                     std::chrono::microseconds(static_cast<long long>(sound->samples.size()) * 1000000 / sound->rate);
     voice->gain = gain;
     voice->pan = pan;
     voice->fading = false;
