@@ -74,6 +74,11 @@ void saturate(Signal& s, double drive) {
     for (double& v : s) v = std::tanh(drive * v) / std::tanh(drive);
 }
 
+// Takes out what lies above 14 kHz, twice over: little of it is heard, yet it swings the
+// wave far above its samples between them (2.9 dB on the saturated blast, measured), which
+// the mix must leave room for.
+void dull_the_top(Signal& s);
+
 // Scales the signal so its largest sample is `peak` of full scale.
 void normalise(Signal& s, double peak) {
     double most = 0.0;
@@ -124,6 +129,13 @@ private:
 };
 using Kind = Biquad::Kind;
 
+void dull_the_top(Signal& s) {
+    for (int pass = 0; pass < 2; ++pass) {
+        Biquad top(Kind::low_pass, 14000.0, 0.707);
+        for (double& v : s) v = top.step(v);
+    }
+}
+
 // What sets one take of a sound apart from the others: its own noise and a little pitch.
 struct Take {
     std::uint32_t seed;
@@ -153,6 +165,7 @@ Signal shot(const Take& take) {
         s[i] = 2.5 * crack + bark + thump + tail;
     }
     saturate(s, 2.0);
+    dull_the_top(s);
     fade(s, 0.0005, 0.06);
     normalise(s, 0.9);
     return s;
@@ -178,6 +191,7 @@ Signal bounce(const Take& take) {
                              (0.75 + 4.0 * grit.step(white));
         s[i] = tick + chip + 0.45 * whine;
     }
+    dull_the_top(s);
     fade(s, 0.0003, 0.05);
     normalise(s, 0.8);
     return s;
@@ -208,6 +222,7 @@ Signal explosion(const Take& take) {
         s[i] = 0.9 * pulse + blast + body + crackle;
     }
     saturate(s, 3.0);
+    dull_the_top(s);
     fade(s, 0.0005, 0.5);
     normalise(s, 0.9);
     return s;

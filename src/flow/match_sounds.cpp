@@ -7,9 +7,9 @@
 namespace {
 
 // Each sound's gain in the mix (see GameSounds::Load).
-constexpr float kShotGain = 0.67f;
-constexpr float kBounceGain = 0.60f;
-constexpr float kExplosionGain = 0.585f;
+constexpr float kShotGain = 0.77f;
+constexpr float kBounceGain = 0.75f;
+constexpr float kExplosionGain = 0.81f;
 constexpr float kGameOverGain = 0.9f;
 constexpr float kEngineGain = 0.06f;
 

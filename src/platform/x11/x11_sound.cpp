@@ -398,7 +398,11 @@ Voice* take_voice(Audio& a, SoundImportance importance) {
 // both channels from now on, with every voice and engine at the most it can still reach.
 float gain_that_fits(Audio& a, const SoundClip& clip, Pan pan) {
     const std::vector<float>& mine = clip.ready->envelope;
-    std::vector<float> left(mine.size(), 0.0f), right(mine.size(), 0.0f);
+    // Kept from play to play (only the game thread plays, with the lock held), so a play
+    // allocates nothing once the longest clip has been played.
+    static std::vector<float> left, right;
+    left.assign(mine.size(), 0.0f);
+    right.assign(mine.size(), 0.0f);
     for (const Engine& e : a.engines) {
         if (!e.clip || !e.clip->ready) continue;
         // An engine can be anywhere and at any point of its loop: its loudest, in the
