@@ -1,8 +1,12 @@
-// Synthesises the game's four sounds and writes them as WAV files (mono, 16-bit, 48000 Hz).
+// Synthesises the game's sounds and writes them as WAV files (mono, 16-bit, 48000 Hz): three
+// takes each of the shot, the ricochet and the explosion, the game-over sting and the
+// engine's loop.
 // Run once by hand: make_sounds <directory>; the output is committed under src/assets/ and
 // embedded in the program by the build. Every sound is made here from sine waves and our
 // own noise: no recording goes in. Each starts and ends at silence through a short fade, so
-// nothing clicks, and peaks well below full scale, so nothing is loud.
+// nothing clicks (the engine's loop instead runs on from its end into its start). How loud
+// each plays is the mix's business (src/platform/x11/x11_sound.cpp); here each is scaled to
+// use most of the 16 bits.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +30,7 @@ double time_of(std::size_t i) { return static_cast<double>(i) / kRate; }
 // White noise in [-1, 1) from a fixed seed (xorshift32), the same on every machine.
 class Noise {
 public:
+    explicit Noise(std::uint32_t seed = 0x2545f491u) : state_(seed) {}
     double next() {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
@@ -34,7 +39,7 @@ public:
     }
 
 private:
-    std::uint32_t state_ = 0x2545f491u;
+    std::uint32_t state_;
 };
 
 // One-pole low-pass filter: how much of each step the output moves towards the input.
@@ -53,6 +58,27 @@ void fade(Signal& s, double in, double out) {
     }
 }
 
+void normalise_to_one(Signal& s) {
+    double most = 0.0;
+    for (const double v : s) most = std::max(most, std::abs(v));
+    if (most > 0.0) {
+        for (double& v : s) v /= most;
+    }
+}
+
+// Rounds off the signal's highest peaks, as a loud bang overdrives the air and a microphone:
+// a little below full scale it is almost unchanged, the rare peaks above are pressed
+// down. A clip gets louder for its peak, which leaves the mix more room.
+void saturate(Signal& s, double drive) {
+    normalise_to_one(s);
+    for (double& v : s) v = std::tanh(drive * v) / std::tanh(drive);
+}
+
+// Takes out what lies above 14 kHz, twice over: little of it is heard, yet it swings the
+// wave far above its samples between them (2.9 dB on the saturated blast, measured), which
+// the mix must leave room for.
+void dull_the_top(Signal& s);
+
 // Scales the signal so its largest sample is `peak` of full scale.
 void normalise(Signal& s, double peak) {
     double most = 0.0;
@@ -62,56 +88,176 @@ void normalise(Signal& s, double peak) {
     }
 }
 
-// A tank's shot: a low thump falling in pitch under a short burst of filtered noise.
-Signal shot() {
-    Signal s = silence(0.30);
-    Noise noise;
-    double phase = 0.0, crack = 0.0, previous = 0.0;
-    const double a = low_pass_step(2500.0);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const double t = time_of(i);
-        phase += kTwoPi * (55.0 + 125.0 * std::exp(-t / 0.04)) / kRate;
-        const double thump = std::sin(phase) * std::exp(-t / 0.07);
-        crack += a * (noise.next() - crack);
-        const double bright = crack - previous * 0.6;  // drop the lowest rumble of the noise
-        previous = crack;
-        s[i] = thump + 1.6 * bright * std::exp(-t / 0.03);
+// A two-pole filter (the audio cookbook's biquads): low-pass, high-pass or band-pass around
+// `hz`, sharper as `q` grows.
+class Biquad {
+public:
+    enum class Kind { low_pass, high_pass, band_pass };
+    Biquad(Kind kind, double hz, double q) {
+        const double w = kTwoPi * hz / kRate, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        a1_ = -2.0 * c / a0;
+        a2_ = (1.0 - alpha) / a0;
+        switch (kind) {
+            case Kind::low_pass:
+                b0_ = b2_ = (1.0 - c) / 2.0 / a0;
+                b1_ = (1.0 - c) / a0;
+                break;
+            case Kind::high_pass:
+                b0_ = b2_ = (1.0 + c) / 2.0 / a0;
+                b1_ = -(1.0 + c) / a0;
+                break;
+            case Kind::band_pass:
+                b0_ = alpha / a0;
+                b1_ = 0.0;
+                b2_ = -alpha / a0;
+                break;
+        }
     }
-    fade(s, 0.002, 0.03);
-    normalise(s, 0.45);
-    return s;
+    double step(double x) {
+        const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        return y;
+    }
+
+private:
+    double b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+using Kind = Biquad::Kind;
+
+void dull_the_top(Signal& s) {
+    for (int pass = 0; pass < 2; ++pass) {
+        Biquad top(Kind::low_pass, 14000.0, 0.707);
+        for (double& v : s) v = top.step(v);
+    }
 }
 
-// A bullet off a block: a short metallic ping, two partials that do not share a root.
-Signal bounce() {
-    Signal s = silence(0.18);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const double t = time_of(i);
-        s[i] = (std::sin(kTwoPi * 1760.0 * t) + 0.35 * std::sin(kTwoPi * 4186.0 * t) * std::exp(-t / 0.02)) *
-               std::exp(-t / 0.035);
-    }
-    fade(s, 0.0015, 0.02);
-    normalise(s, 0.28);
-    return s;
-}
+// What sets one take of a sound apart from the others: its own noise and a little pitch.
+struct Take {
+    std::uint32_t seed;
+    double pitch;  // 1 the plain take; above it higher
+};
+constexpr Take kTakes[] = {{0x2545f491u, 1.0}, {0x9e3779b9u, 0.93}, {0x85ebca6bu, 1.07}};
 
-// A tank hit: a burst of noise whose brightness sinks as it dies away over two seconds,
-// over a low rumble; as long as the explosion picture.
-Signal explosion() {
-    Signal s = silence(2.0);
-    Noise noise;
-    double body = 0.0, deep = 0.0, phase = 0.0;
+// A tank's shot: the muzzle's crack (a click and a few milliseconds of bright noise), the
+// bark of the gun in the low mids (noise around 250 and 700 Hz dying within a tenth of a
+// second), a thump falling from 160 to 70 Hz, and a short dark tail.
+Signal shot(const Take& take) {
+    Signal s = silence(0.40);
+    Noise noise(take.seed);
+    Biquad crack_band(Kind::high_pass, 1800.0, 0.7);
+    Biquad bark_low(Kind::band_pass, 250.0 * take.pitch, 1.1), bark_mid(Kind::band_pass, 700.0 * take.pitch, 1.3);
+    Biquad tail_band(Kind::low_pass, 900.0 * take.pitch, 0.7);
+    double phase = 0.0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = time_of(i);
         const double white = noise.next();
-        body += low_pass_step(200.0 + 1800.0 * std::exp(-t / 0.25)) * (white - body);
-        deep += low_pass_step(120.0) * (white - deep);
-        phase += kTwoPi * (38.0 + 30.0 * std::exp(-t / 0.15)) / kRate;
-        const double crackle = white * 0.5 * std::exp(-t / 0.04);
-        s[i] = (1.4 * body + 2.5 * deep) * std::exp(-t / 0.55) + 0.35 * std::sin(phase) * std::exp(-t / 0.4) +
-               crackle;
+        const double crack = crack_band.step(white) * std::exp(-t / 0.006) + (i < 24 ? 0.9 : 0.0);
+        const double bark = 6.0 * bark_low.step(white) * std::exp(-t / 0.05) +
+                            7.0 * bark_mid.step(white) * std::exp(-t / 0.035);
+        phase += kTwoPi * take.pitch * (70.0 + 90.0 * std::exp(-t / 0.03)) / kRate;
+        const double thump = 0.5 * std::sin(phase) * std::exp(-t / 0.06);
+        const double tail = 0.6 * tail_band.step(white) * std::exp(-t / 0.12);
+        s[i] = 2.5 * crack + bark + thump + tail;
     }
-    fade(s, 0.004, 0.4);
+    saturate(s, 2.0);
+    dull_the_top(s);
+    fade(s, 0.0005, 0.06);
+    normalise(s, 0.9);
+    return s;
+}
+
+// A bullet off a block of stone: a hard tick, stone chips (bright noise for a few tens of
+// milliseconds), and the bullet's whine falling away in pitch with a rough wobble.
+Signal bounce(const Take& take) {
+    Signal s = silence(0.30);
+    Noise noise(take.seed);
+    Biquad chips(Kind::band_pass, 3500.0, 0.9), grit(Kind::band_pass, 2400.0 * take.pitch, 6.0);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = time_of(i);
+        const double white = noise.next();
+        const double tick = i < 12 ? 1.0 - static_cast<double>(i) / 12.0 : 0.0;
+        const double chip = 1.6 * chips.step(white) * std::exp(-t / 0.012);
+        const double pitch = take.pitch * (1500.0 + 1700.0 * std::exp(-t / 0.09)) *
+                             (1.0 + 0.02 * std::sin(kTwoPi * 37.0 * t));
+        phase += kTwoPi * pitch / kRate;
+        const double rise = 1.0 - std::exp(-t / 0.01);
+        const double whine = (std::sin(phase) + 0.3 * std::sin(2.0 * phase)) * rise * std::exp(-t / 0.08) *
+                             (0.75 + 4.0 * grit.step(white));
+        s[i] = tick + chip + 0.45 * whine;
+    }
+    dull_the_top(s);
+    fade(s, 0.0003, 0.05);
+    normalise(s, 0.8);
+    return s;
+}
+
+// A tank hit: a blast first (an edge of pressure and a crash of bright noise within 50
+// ms), then a rumble whose brightness sinks as it dies away with crackling debris, over two
+// seconds, as long as the explosion picture.
+Signal explosion(const Take& take) {
+    Signal s = silence(2.0);
+    Noise noise(take.seed), pops(take.seed ^ 0x5bd1e995u);
+    Biquad blast_band(Kind::high_pass, 500.0, 0.6), body_low(Kind::low_pass, 300.0 * take.pitch, 0.8);
+    Biquad deep(Kind::low_pass, 90.0, 0.9), crackle_band(Kind::band_pass, 2500.0, 1.0);
+    double phase = 0.0, rumble = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = time_of(i);
+        const double white = noise.next();
+        // The pressure edge: a single fast swing, a quarter of a cycle down at 45 Hz.
+        phase += kTwoPi * take.pitch * (42.0 + 40.0 * std::exp(-t / 0.08)) / kRate;
+        const double pulse = std::sin(phase) * std::exp(-t / 0.18);
+        const double blast = 1.3 * blast_band.step(white) * std::exp(-t / 0.035);
+        rumble += low_pass_step(250.0 + 1500.0 * std::exp(-t / 0.12)) * (white - rumble);
+        const double body = (2.4 * rumble + 1.2 * body_low.step(white) + 3.0 * deep.step(white)) *
+                            (1.0 - std::exp(-t / 0.015)) * std::exp(-t / 0.5);
+        // Debris: pops at random moments, fewer as it dies away, each a short bright burst.
+        const double pop = pops.next() > 1.0 - 0.004 * std::exp(-t / 0.45) ? white : 0.0;
+        const double crackle = 6.0 * crackle_band.step(pop);
+        s[i] = 0.9 * pulse + blast + body + crackle;
+    }
+    saturate(s, 3.0);
+    dull_the_top(s);
+    fade(s, 0.0005, 0.5);
+    normalise(s, 0.9);
+    return s;
+}
+
+// A tank's engine while it drives, a loop of one second: the firing of a big diesel (a
+// fundamental of 30 Hz and its harmonics, beating a little) and the clatter of the tracks.
+// Every part repeats exactly once a second, so the loop's end runs on into its start.
+Signal engine() {
+    const std::size_t n = kRate;
+    Signal s(n, 0.0);
+    const double weights[] = {0.0, 0.5, 1.0, 0.8, 0.9, 0.6, 0.45, 0.3, 0.25, 0.18, 0.12, 0.08};
+    for (std::size_t h = 1; h < std::size(weights); ++h) {
+        const double hz = 30.0 * static_cast<double>(h);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = time_of(i);
+            // Each cylinder's push varies a little: the amplitude swings at 3 Hz.
+            const double swing = 1.0 + 0.25 * std::sin(kTwoPi * 3.0 * t + static_cast<double>(h));
+            s[i] += weights[h] * swing * std::sin(kTwoPi * hz * t + 0.7 * static_cast<double>(h * h));
+        }
+    }
+    // The tracks: a link every 1/12 s, a short band of noise each. The noise repeats with
+    // the loop: the filter runs over the loop twice and the second pass is kept.
+    Noise noise(0x1b873593u);
+    Signal white(n);
+    for (double& v : white) v = noise.next();
+    Biquad link_band(Kind::band_pass, 1200.0, 1.5), hum(Kind::low_pass, 200.0, 0.7);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double into_link = std::fmod(time_of(i) * 12.0, 1.0) / 12.0;
+            const double link = link_band.step(white[i]) * std::exp(-into_link / 0.006);
+            const double rumble = hum.step(white[i]);
+            if (pass == 1) s[i] += 0.9 * link + 1.5 * rumble;
+        }
+    }
     normalise(s, 0.5);
     return s;
 }
@@ -179,14 +325,21 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     struct Made {
-        const char* name;
+        std::string name;
         Signal signal;
     };
-    const Made sounds[] = {{"shot.wav", shot()}, {"bounce.wav", bounce()},
-                           {"explosion.wav", explosion()}, {"game_over.wav", game_over()}};
+    std::vector<Made> sounds;
+    for (std::size_t k = 0; k < std::size(kTakes); ++k) {
+        const std::string number = std::to_string(k + 1);
+        sounds.push_back({"shot" + number + ".wav", shot(kTakes[k])});
+        sounds.push_back({"bounce" + number + ".wav", bounce(kTakes[k])});
+        sounds.push_back({"explosion" + number + ".wav", explosion(kTakes[k])});
+    }
+    sounds.push_back({"game_over.wav", game_over()});
+    sounds.push_back({"engine.wav", engine()});
     for (const Made& m : sounds) {
         if (!write_wav(dir + "/" + m.name, m.signal)) return 1;
-        std::printf("%s/%s\n", dir.c_str(), m.name);
+        std::printf("%s/%s\n", dir.c_str(), m.name.c_str());
     }
     return 0;
 }

@@ -103,8 +103,8 @@ struct GameSounds {
 };
 
 const GameSounds& sounds() {
-    static const GameSounds s{platform::load_sound("incbin::shot.wav"), platform::load_sound("incbin::bounce.wav"),
-                              platform::load_sound("incbin::explosion.wav"),
+    static const GameSounds s{platform::load_sound("incbin::shot1.wav"), platform::load_sound("incbin::bounce1.wav"),
+                              platform::load_sound("incbin::explosion1.wav"),
                               platform::load_sound("incbin::game_over.wav")};
     return s;
 }

@@ -18,10 +18,17 @@ BRAKMOOR_EMBEDDED(s_green_png)
 BRAKMOOR_EMBEDDED(bang_png)
 BRAKMOOR_EMBEDDED(r_bullet_png)
 BRAKMOOR_EMBEDDED(g_bullet_png)
-BRAKMOOR_EMBEDDED(shot_wav)
-BRAKMOOR_EMBEDDED(bounce_wav)
-BRAKMOOR_EMBEDDED(explosion_wav)
+BRAKMOOR_EMBEDDED(shot1_wav)
+BRAKMOOR_EMBEDDED(shot2_wav)
+BRAKMOOR_EMBEDDED(shot3_wav)
+BRAKMOOR_EMBEDDED(bounce1_wav)
+BRAKMOOR_EMBEDDED(bounce2_wav)
+BRAKMOOR_EMBEDDED(bounce3_wav)
+BRAKMOOR_EMBEDDED(explosion1_wav)
+BRAKMOOR_EMBEDDED(explosion2_wav)
+BRAKMOOR_EMBEDDED(explosion3_wav)
 BRAKMOOR_EMBEDDED(game_over_wav)
+BRAKMOOR_EMBEDDED(engine_wav)
 #undef BRAKMOOR_EMBEDDED
 
 namespace assets {
@@ -44,13 +51,20 @@ const std::array<EmbeddedFile, 9>& embedded_images() {
     return images;
 }
 
-const std::array<EmbeddedFile, 4>& embedded_sounds() {
+const std::array<EmbeddedFile, 11>& embedded_sounds() {
     using namespace bytes;
-    static const std::array<EmbeddedFile, 4> sounds = {{
-        {"shot.wav", shot_wav, shot_wav_size},
-        {"bounce.wav", bounce_wav, bounce_wav_size},
-        {"explosion.wav", explosion_wav, explosion_wav_size},
+    static const std::array<EmbeddedFile, 11> sounds = {{
+        {"shot1.wav", shot1_wav, shot1_wav_size},
+        {"shot2.wav", shot2_wav, shot2_wav_size},
+        {"shot3.wav", shot3_wav, shot3_wav_size},
+        {"bounce1.wav", bounce1_wav, bounce1_wav_size},
+        {"bounce2.wav", bounce2_wav, bounce2_wav_size},
+        {"bounce3.wav", bounce3_wav, bounce3_wav_size},
+        {"explosion1.wav", explosion1_wav, explosion1_wav_size},
+        {"explosion2.wav", explosion2_wav, explosion2_wav_size},
+        {"explosion3.wav", explosion3_wav, explosion3_wav_size},
         {"game_over.wav", game_over_wav, game_over_wav_size},
+        {"engine.wav", engine_wav, engine_wav_size},
     }};
     return sounds;
 }

@@ -18,6 +18,6 @@ struct EmbeddedFile {
 const std::array<EmbeddedFile, 9>& embedded_images();
 
 // The four sound files (WAV), in the order the program registers them.
-const std::array<EmbeddedFile, 4>& embedded_sounds();
+const std::array<EmbeddedFile, 11>& embedded_sounds();
 
 }  // namespace assets

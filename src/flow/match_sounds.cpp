@@ -1,11 +1,23 @@
 // What the players hear of a match.
 #include "flow/match_sounds.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
+
+// Each sound's gain in the mix (see GameSounds::Load).
+constexpr float kShotGain = 0.77f;
+constexpr float kBounceGain = 0.75f;
+constexpr float kExplosionGain = 0.81f;
+constexpr float kGameOverGain = 0.9f;
+constexpr float kEngineGain = 0.06f;
 
 TankSoundView look_at(const TTank& tank) {
     TankSoundView view;
     view.bullet = tank.bullet;
+    view.x = tank.x;
+    view.y = tank.y;
     if (tank.bullet) {
         view.bullet_dx = tank.bullet->dx;
         view.bullet_dy = tank.bullet->dy;
@@ -14,29 +26,77 @@ TankSoundView look_at(const TTank& tank) {
     return view;
 }
 
-void play_tank_sounds(const TankSoundView& before, const TTank& tank, const GameSounds& sounds) {
+struct Play {
+    const SoundTakes* sound;
+    int x;
+};
+
+void note_tank_sounds(const TankSoundView& before, const TTank& tank, const GameSounds& sounds,
+                      std::vector<Play>& plays) {
     const TBulletRef& bullet = tank.bullet;
     if (bullet) {
         if (before.bullet.lock() != bullet) {
-            platform::play_sound(sounds.shot, tank.x);
+            plays.push_back({&sounds.shot, tank.x});
         } else if (bullet->dx != before.bullet_dx || bullet->dy != before.bullet_dy) {
             // Only a bounce changes a bullet's velocity, and only its sign.
-            platform::play_sound(sounds.bounce, bullet->x);
+            plays.push_back({&sounds.bounce, bullet->x});
         }
     }
-    if (before.exploding == 0 && tank.exploding != 0) platform::play_sound(sounds.explosion, tank.x);
+    if (before.exploding == 0 && tank.exploding != 0) plays.push_back({&sounds.explosion, tank.x});
+}
+
+// The order sounds of one frame start in: the most important first.
+int rank(const Play& p, const GameSounds& sounds) {
+    if (p.sound == &sounds.explosion) return 0;
+    if (p.sound == &sounds.shot) return 1;
+    return 2;
 }
 
 }  // namespace
 
+const platform::SoundRef& SoundTakes::Next() const {
+    static const platform::SoundRef none;
+    if (takes.empty()) return none;
+    // The takes in a shuffled order, each once, then shuffled again: every take is heard
+    // within a round, and a round never starts with the take that ended the one before.
+    if (order_.empty()) {
+        for (std::size_t k = 0; k < takes.size(); ++k) order_.push_back(k);
+        for (std::size_t k = order_.size(); k > 1; --k) std::swap(order_[k - 1], order_[Roll() % k]);
+        if (order_.back() == last_ && order_.size() > 1) std::swap(order_.front(), order_.back());
+    }
+    last_ = order_.back();
+    order_.pop_back();
+    return takes[last_];
+}
+
+std::uint32_t SoundTakes::Roll() const {
+    // xorshift32: the sound's own dice, never the match's.
+    pick_ ^= pick_ << 13;
+    pick_ ^= pick_ >> 17;
+    pick_ ^= pick_ << 5;
+    return pick_;
+}
+
 GameSounds GameSounds::Load() {
     GameSounds s;
     using platform::SoundImportance;
-    // When voices run short, pings go first, then shots; the sting is never cut.
-    s.shot = platform::load_sound("incbin::shot.wav", SoundImportance::normal);
-    s.bounce = platform::load_sound("incbin::bounce.wav", SoundImportance::minor);
-    s.explosion = platform::load_sound("incbin::explosion.wav", SoundImportance::major);
-    s.game_over = platform::load_sound("incbin::game_over.wav", SoundImportance::unbroken);
+    auto takes = [](const char* name, SoundImportance importance, float gain) {
+        SoundTakes t;
+        for (int k = 1; k <= 3; ++k) {
+            t.takes.push_back(platform::load_sound("incbin::" + std::string(name) + std::to_string(k) + ".wav",
+                                                   importance, gain));
+        }
+        return t;
+    };
+    // How loud each plays, set by loudness (ITU-R BS.1770, through OpenAL Soft's wave
+    // driver): a match near -21 LUFS, an explosion's loudest moment 7-8 LU above a shot's,
+    // the engines far under everything. When voices run short, pings go first, then shots;
+    // the sting is never cut.
+    s.shot = takes("shot", SoundImportance::normal, kShotGain);
+    s.bounce = takes("bounce", SoundImportance::minor, kBounceGain);
+    s.explosion = takes("explosion", SoundImportance::major, kExplosionGain);
+    s.game_over = platform::load_sound("incbin::game_over.wav", SoundImportance::unbroken, kGameOverGain);
+    s.engine = platform::load_sound("incbin::engine.wav", SoundImportance::minor, kEngineGain);
     return s;
 }
 
@@ -46,6 +106,17 @@ MatchSoundView look_before_updates(const TTank& green, const TTank& red) {
 
 void play_match_sounds(const MatchSoundView& before, const TTank& green, const TTank& red,
                        const GameSounds& sounds) {
-    play_tank_sounds(before.green, green, sounds);
-    play_tank_sounds(before.red, red, sounds);
+    std::vector<Play> plays;
+    note_tank_sounds(before.green, green, sounds, plays);
+    note_tank_sounds(before.red, red, sounds, plays);
+    std::stable_sort(plays.begin(), plays.end(),
+                     [&](const Play& a, const Play& b) { return rank(a, sounds) < rank(b, sounds); });
+    for (const Play& p : plays) platform::play_sound(p.sound->Next(), p.x);
+    const TankSoundView* views[] = {&before.green, &before.red};
+    const TTank* tanks[] = {&green, &red};
+    for (int e = 0; e < 2; ++e) {
+        if (tanks[e]->x != views[e]->x || tanks[e]->y != views[e]->y) {
+            platform::run_engine(e, sounds.engine, tanks[e]->x);
+        }
+    }
 }

@@ -3,17 +3,37 @@
 // after the updates.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "combat/tank.h"
 #include "platform/sound.h"
 
-// The game's four sounds, loaded once after the display opens.
+// A few takes of one sound. Plays go through them in a shuffled order, never the same take
+// twice running, so a burst of shots or pings does not sound like a machine. The pick is the sound's own and
+// touches nothing of the match: replays and network matches play the same frames whatever
+// is heard.
+struct SoundTakes {
+    std::vector<platform::SoundRef> takes;
+    const platform::SoundRef& Next() const;
+
+private:
+    std::uint32_t Roll() const;
+    mutable std::vector<std::size_t> order_;  // the round's takes still to come, last first
+    mutable std::size_t last_ = static_cast<std::size_t>(-1);  // none yet
+    mutable std::uint32_t pick_ = 0x6d2b79f5u;
+};
+
+// The game's sounds, loaded and made ready once after the display opens, with how loud each
+// plays.
 struct GameSounds {
-    platform::SoundRef shot;       // a tank fires
-    platform::SoundRef bounce;     // a bullet comes off a block
-    platform::SoundRef explosion;  // a tank is hit
-    platform::SoundRef game_over;  // the game-over screen appears
+    SoundTakes shot;                // a tank fires
+    SoundTakes bounce;              // a bullet comes off a block
+    SoundTakes explosion;           // a tank is hit
+    platform::SoundRef game_over;   // the game-over screen appears
+    platform::SoundRef engine;      // a tank drives (a loop)
 
     static GameSounds Load();
 };
@@ -23,6 +43,8 @@ struct TankSoundView {
     // Which bullet it was: held weakly, so the bullet still dies with the tank's reference
     // and a new bullet can never be mistaken for it.
     std::weak_ptr<TBullet> bullet;
+    int x = 0;
+    int y = 0;
     int bullet_dx = 0;
     int bullet_dy = 0;
     int exploding = 0;
@@ -38,6 +60,10 @@ MatchSoundView look_before_updates(const TTank& green, const TTank& red);
 
 // Called right after the updates: plays a shot at a tank that has a new bullet, a ping at
 // a bullet that reversed either way, and an explosion at a tank that began exploding;
-// each where on the display it happens. A bullet that is gone by now makes no ping.
+// each where on the display it happens, the explosions first, then the shots, then the
+// pings (the mix lowers a sound that starts into a crowd, so the more important start
+// first). A bullet that is gone by now makes no ping. A tank that moved keeps its engine
+// running (engine 0 green, 1 red), panned where it stands; a tank that stops, a frame not
+// played (a pause) or the match's end lets the engine fade out on its own.
 void play_match_sounds(const MatchSoundView& before, const TTank& green, const TTank& red,
                        const GameSounds& sounds);

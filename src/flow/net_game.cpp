@@ -316,9 +316,9 @@ private:
     void PlaySounds() {
         for (const netplay::SoundEvent& s : session_->TakeSounds()) {
             using Kind = netplay::SoundEvent::Kind;
-            const platform::SoundRef& clip = s.kind == Kind::shot     ? sounds_.shot
-                                             : s.kind == Kind::bounce ? sounds_.bounce
-                                                                      : sounds_.explosion;
+            const platform::SoundRef& clip = s.kind == Kind::shot     ? sounds_.shot.Next()
+                                             : s.kind == Kind::bounce ? sounds_.bounce.Next()
+                                                                      : sounds_.explosion.Next();
             platform::play_sound(clip, s.x);
         }
     }

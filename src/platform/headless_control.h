@@ -84,11 +84,21 @@ int live_drawables();                // frames made drawable and not yet release
 
 // A sound that would have been heard: play_sound while unmuted, with a clip.
 struct SoundPlayed {
-    std::string name;  // the path the clip was loaded from ("incbin::shot.wav")
+    std::string name;  // the path the clip was loaded from ("incbin::shot1.wav")
     int x = 0;         // as passed to play_sound
     int frame = 0;     // the frame being made: frames_presented() at the request
     bool operator==(const SoundPlayed&) const = default;
 };
 std::vector<SoundPlayed> sounds_played();  // in the order asked for
+
+// An engine kept running for a frame: run_engine while unmuted, with a clip.
+struct EngineRun {
+    int engine = 0;
+    std::string name;  // the loop's path
+    int x = 0;
+    int frame = 0;  // frames_presented() at the call
+    bool operator==(const EngineRun&) const = default;
+};
+std::vector<EngineRun> engines_run();  // in the order asked for
 
 }  // namespace platform::headless

@@ -12,19 +12,35 @@ namespace {
 
 using Played = headless::SoundPlayed;
 
-constexpr const char* kShot = "incbin::shot.wav";
-constexpr const char* kBounce = "incbin::bounce.wav";
-constexpr const char* kExplosion = "incbin::explosion.wav";
-constexpr const char* kGameOver = "incbin::game_over.wav";
+// Sounds by what they are, whichever take was played ("incbin::shot2.wav" is a shot).
+constexpr const char* kShot = "incbin::shot";
+constexpr const char* kBounce = "incbin::bounce";
+constexpr const char* kExplosion = "incbin::explosion";
+constexpr const char* kGameOver = "incbin::game_over";
+constexpr const char* kEngine = "incbin::engine.wav";
 constexpr int kKeyM = 77;
 
 // Presented frames 0 and 1 are the arena choice (the digit is tapped after frame 0); the
 // match's first frame is 2.
 constexpr int kFirstMatchFrame = 2;
 
+// "incbin::shot2.wav" -> "incbin::shot".
+std::string sound_of(std::string name) {
+    if (name.size() > 4 && name.ends_with(".wav")) name.resize(name.size() - 4);
+    while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.pop_back();
+    return name;
+}
+
+// Everything heard, each named by what it is.
+std::vector<Played> heard() {
+    std::vector<Played> all = headless::sounds_played();
+    for (Played& p : all) p.name = sound_of(p.name);
+    return all;
+}
+
 std::vector<Played> played(const char* name) {
     std::vector<Played> only;
-    for (const Played& p : headless::sounds_played()) {
+    for (const Played& p : heard()) {
         if (p.name == name) only.push_back(p);
     }
     return only;
@@ -75,7 +91,7 @@ TEST_F(SoundTest, ShotsSoundInTheirFrameAtTheTank) {
         if (c.green) shoot(t, hook, key::green_forward, key::green_fire);
         if (c.red) shoot(t, hook, key::red_forward, key::red_fire);
         EXPECT_EQ(Play(t, hook + 20), platform::exit_status::ok);
-        EXPECT_EQ(headless::sounds_played(), c.heard);
+        EXPECT_EQ(heard(), c.heard);
     }
 }
 
@@ -181,7 +197,8 @@ TEST_F(SoundTest, HitsExplodeAtTheTankAndTheLastOneIsFollowedByTheSting) {
 }
 
 // The frame of a hit may ping too: the red tank's bullet comes off the wall above it in the
-// very frame the green bullet hits it. When each happens alone is measured first.
+// very frame the green bullet hits it. When each happens alone is measured first. Both are
+// heard, the explosion started first.
 TEST_F(SoundTest, ABounceInTheFrameOfAHitIsHeardWithTheExplosion) {
     std::string map(768, '0');
     for (int col = 26; col <= 30; ++col) map[static_cast<std::size_t>(6 * 32 + col)] = '1';  // above red
@@ -213,12 +230,63 @@ TEST_F(SoundTest, ABounceInTheFrameOfAHitIsHeardWithTheExplosion) {
     shoot(both, hit - bounce_after, key::red_forward, key::red_fire);
     ASSERT_EQ(Play(both, hit + 30), platform::exit_status::ok);
     std::vector<Played> in_hit_frame;
-    for (const Played& p : headless::sounds_played()) {
+    for (const Played& p : heard()) {
         if (p.frame == hit) in_hit_frame.push_back(p);
     }
+    // The explosion starts first: the mix makes room for what matters most.
     ASSERT_EQ(in_hit_frame.size(), 2u);
-    EXPECT_EQ(in_hit_frame[0].name, kBounce);
-    EXPECT_EQ(in_hit_frame[1], (Played{kExplosion, 700, hit}));
+    EXPECT_EQ(in_hit_frame[0], (Played{kExplosion, 700, hit}));
+    EXPECT_EQ(in_hit_frame[1].name, kBounce);
+}
+
+// A bullet between two walls a hundred pixels apart pings every 25 frames, and the tank
+// between them fires again each time its bullet is gone: a long run of pings and shots.
+// None is the same take as the one before it, and every take is heard.
+TEST_F(SoundTest, NoShotOrPingRepeatsTheTakeBeforeItAndEveryTakeIsHeard) {
+    std::string map(768, '0');
+    for (const int row : {11, 12}) {
+        for (const int col : {2, 7}) map[static_cast<std::size_t>(row * 32 + col)] = '1';
+    }
+    WriteMap(1, map);
+    Timeline t;
+    t.tap(kFirstMatchFrame, key::green_right).tap(kFirstMatchFrame + 1, key::green_right);
+    const int start = kFirstMatchFrame + 5;
+    for (int k = 0; k < 6; ++k) shoot(t, start + 280 * k, key::green_forward, key::green_fire);
+    EXPECT_EQ(Play(t, start + 1700), platform::exit_status::ok);
+    for (const char* sound : {kShot, kBounce}) {
+        SCOPED_TRACE(sound);
+        std::vector<std::string> takes;
+        for (const Played& p : headless::sounds_played()) {
+            if (sound_of(p.name) == sound) takes.push_back(p.name);
+        }
+        ASSERT_GE(takes.size(), 5u);
+        for (std::size_t k = 1; k < takes.size(); ++k) EXPECT_NE(takes[k], takes[k - 1]) << k;
+        for (int take = 1; take <= 3; ++take) {
+            const std::string name = std::string(sound) + std::to_string(take) + ".wav";
+            EXPECT_NE(std::find(takes.begin(), takes.end(), name), takes.end()) << name;
+        }
+    }
+}
+
+// Each tank's engine runs in every frame its tank drives, where the tank then stands, and in
+// no other: green drives right for 30 frames, red up for 10 in the middle of them, then a
+// green tank that turns without driving runs nothing.
+TEST_F(SoundTest, AnEngineRunsInEachFrameItsTankDrivesWhereTheTankIs) {
+    FillMap(1, '0');
+    Timeline t;
+    t.tap(kFirstMatchFrame, key::green_right).tap(kFirstMatchFrame + 1, key::green_right);
+    const int hook = kFirstMatchFrame + 5;
+    t.press(hook, key::green_forward).release(hook + 30, key::green_forward);
+    t.press(hook + 10, key::red_forward).release(hook + 20, key::red_forward);
+    t.tap(hook + 40, key::green_left);
+    EXPECT_EQ(Play(t, hook + 60), platform::exit_status::ok);
+    std::vector<headless::EngineRun> expected;
+    for (int f = hook + 1; f <= hook + 30; ++f) {
+        // Red runs its engine after green's in a frame; it drives up, so its x stays.
+        expected.push_back({0, kEngine, 100 + 2 * (f - hook), f});
+        if (f > hook + 10 && f <= hook + 20) expected.push_back({1, kEngine, 700, f});
+    }
+    EXPECT_EQ(headless::engines_run(), expected);
 }
 
 // M pressed on the arena choice, in a match or on the game-over screen mutes what follows;
@@ -274,7 +342,7 @@ TEST_F(SoundTest, MOnTheGameOverScreenSilencesTheNextMatch) {
     };
     EXPECT_EQ(Run({pressed("Windowed")}, t.tap(0, key::digit1), watch), platform::exit_status::ok);
     ASSERT_GT(second_match, 0);
-    for (const Played& p : headless::sounds_played()) EXPECT_LE(p.frame, game_over) << p.name;
+    for (const Played& p : heard()) EXPECT_LE(p.frame, game_over) << p.name;
     EXPECT_EQ(played(kGameOver).size(), 1u);
 }
 

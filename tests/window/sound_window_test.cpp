@@ -26,13 +26,17 @@ using Clock = std::chrono::steady_clock;
 
 using Wav = wavefile::Stereo;
 
-// The first sample from `from` on where either channel rises above -40 dB; -1 when none.
-long onset(const Wav& wav, std::size_t from) {
+// The first sample from `from` on where either channel rises above `level` (-40 dB unless
+// given); -1 when none.
+long onset(const Wav& wav, std::size_t from, float level = 0.01f) {
     for (std::size_t i = from; i < wav.left.size(); ++i) {
-        if (std::abs(wav.left[i]) > 0.01f || std::abs(wav.right[i]) > 0.01f) return static_cast<long>(i);
+        if (std::abs(wav.left[i]) > level || std::abs(wav.right[i]) > level) return static_cast<long>(i);
     }
     return -1;
 }
+
+// A shot's crack stands far above the driving tank's engine, which stays under -25 dB.
+constexpr float kShotLevel = 0.1f;
 
 double rms(const std::vector<float>& s, std::size_t from, std::size_t count) {
     double sum = 0.0;
@@ -142,7 +146,7 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 }
 
 // A green shot near the left edge is heard at once and on the left; after M a second shot
-// adds nothing to the recording.
+// adds nothing to the recording, nor does the engine of the tank driving to fire it.
 TEST_F(SoundWindowTest, TheShotIsHeardWhenFiredOnTheLeftAndMSilencesTheNext) {
     const std::string wav_path = copy.dir() + "/heard.wav";
     constexpr int kRate = 44100;
@@ -173,8 +177,13 @@ TEST_F(SoundWindowTest, TheShotIsHeardWhenFiredOnTheLeftAndMSilencesTheNext) {
     const std::optional<Wav> wav = wavefile::read(wav_path);
     ASSERT_TRUE(wav.has_value()) << "no WAV from the wave driver";
     ASSERT_EQ(wav->rate, kRate);
-    const long start = onset(*wav, 0);
+    const long start = onset(*wav, 0, kShotLevel);
     ASSERT_GE(start, 0) << "the shot was never heard";
+    // The tank drove for 100 ms before it fired; its engine fades in from silence.
+    const long engine = onset(*wav, 0, 0.002f);
+    ASSERT_GE(engine, 0);
+    std::printf("engine heard %.1f ms before the shot\n", 1000.0 * static_cast<double>(start - engine) / kRate);
+    EXPECT_GT(start - engine, kRate * 3 / 100) << "the driving tank's engine was not heard before it fired";
     // The frame that fires comes after the key reached the server and within a frame or two
     // of it; the shot's first samples may be mixed a block (23 ms) before the moment it was
     // asked for.
@@ -191,7 +200,8 @@ TEST_F(SoundWindowTest, TheShotIsHeardWhenFiredOnTheLeftAndMSilencesTheNext) {
     std::printf("shot loudness: left %.4f, right %.4f\n", left, right);
     EXPECT_GT(left, 1.5 * right);
 
-    // Nothing after the first shot has died away: the muted shot is silent.
+    // Nothing after the first shot and the engine have died away: the muted shot and the
+    // muted engine are silent.
     EXPECT_EQ(onset(*wav, static_cast<std::size_t>(start) + shot_samples + kRate / 10), -1)
         << "a sound after the muted shot";
 }

@@ -20,6 +20,15 @@ void watch_pads(bool on);
 // Opens the audio device the first time it is called; later calls do nothing. Each backend
 // defines it; load_sound calls it first.
 void open_sound_device();
+}  // namespace platform::backend
+
+namespace platform {
+struct SoundClip;
+}
+
+namespace platform::backend {
+// Makes a loaded clip ready to play (its `ready`), before any match; load_sound calls it.
+void make_ready(SoundClip& clip);
 
 }  // namespace platform::backend
 

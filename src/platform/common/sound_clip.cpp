@@ -51,13 +51,15 @@ SoundRef decode_wav(const std::uint8_t* data, std::size_t size) {
     return nullptr;
 }
 
-SoundRef load_sound(const std::string& path, SoundImportance importance) {
+SoundRef load_sound(const std::string& path, SoundImportance importance, float gain) {
     backend::open_sound_device();
     const std::vector<std::uint8_t> bytes = read_whole_file(path, kMaxSoundFileBytes);
     SoundRef clip = decode_wav(bytes.data(), bytes.size());
     if (clip) {
         clip->name = path;
         clip->importance = importance;
+        clip->gain = gain;
+        backend::make_ready(*clip);
     }
     return clip;
 }

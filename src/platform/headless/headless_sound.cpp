@@ -11,6 +11,7 @@ namespace {
 struct Sounds {
     bool muted = false;
     std::vector<headless::SoundPlayed> played;
+    std::vector<headless::EngineRun> engines;
 };
 
 Sounds& sounds() {
@@ -22,11 +23,17 @@ Sounds& sounds() {
 
 namespace backend {
 void open_sound_device() {}
+void make_ready(SoundClip&) {}
 }  // namespace backend
 
 void play_sound(const SoundRef& sound, int x) {
     if (!sound || sounds().muted) return;
     sounds().played.push_back({sound->name, x, headless::frames_presented()});
+}
+
+void run_engine(int engine, const SoundRef& sound, int x) {
+    if (!sound || sounds().muted || engine < 0 || engine >= kEngines) return;
+    sounds().engines.push_back({engine, sound->name, x, headless::frames_presented()});
 }
 
 void set_sound_muted(bool muted) { sounds().muted = muted; }
@@ -38,6 +45,7 @@ void reset_sound() { sounds() = Sounds{}; }
 }  // namespace detail
 
 std::vector<SoundPlayed> sounds_played() { return sounds().played; }
+std::vector<EngineRun> engines_run() { return sounds().engines; }
 
 }  // namespace headless
 }  // namespace platform
