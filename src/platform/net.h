@@ -12,10 +12,11 @@ namespace platform {
 // The port a host listens on when the player names none.
 constexpr int kDefaultNetPort = 27615;
 
-// How long a connected peer may stay silent (no datagram at all: it sends keys every frame
-// and the link pings an idle peer twice a second) before the link counts it lost, and how
-// long a join waits for the host to answer.
-constexpr int kNetSilenceMs = 4000;
+// How long a connected peer may stay silent before the link counts it lost: not one datagram
+// of any kind from it (while it is there, the link hears it several times a second even when
+// its game sends nothing, through keep-alives). An outage shorter than this passes and the
+// link carries on. And how long a join waits for the host to answer.
+constexpr int kNetSilenceMs = 10000;
 constexpr int kNetJoinMs = 5000;
 
 struct NetLink;  // one host or one joining side, with its socket
@@ -25,7 +26,7 @@ using NetLinkRef = std::shared_ptr<NetLink>;
 enum class NetEnd {
     none,
     left,      // the peer closed the link itself
-    lost,      // the peer went silent
+    lost,      // the peer went silent, or found this side silent and said so as it left
     busy,      // the host already has its player: this join was turned away
     timed_out  // a join that the host never answered
 };
@@ -56,7 +57,9 @@ void net_send(const NetLinkRef& link, const std::uint8_t* data, std::size_t size
 
 // Sends what is queued and takes in what arrived, without waiting; returns the next event,
 // kind none when there is none. Call it until it returns none, once a frame at least: the
-// link answers pings and resends only while it is polled.
+// link answers pings, resends and sends its keep-alives only while it is polled. A link that
+// finds its peer silent for kNetSilenceMs tells the peer (which ends with `lost` too, if
+// it hears) and reports `ended` with `lost`.
 NetEvent net_poll(const NetLinkRef& link);
 
 // Closes the link politely: queued reliable bytes are sent first, for at most `wait_ms`, and
