@@ -43,7 +43,33 @@ struct NetEvent {
 // the port cannot be taken, with the reason in `why`.
 NetLinkRef net_host(int port, std::string* why);
 
-// Starts connecting to `host` (a name or a dotted IPv4 address) at `port`; net_poll reports
+// A name looked up on a worker thread, so that the game keeps drawing frames (and Esc keeps
+// working) while a slow or silent name server takes its time.
+struct NameLookup;
+using NameLookupRef = std::shared_ptr<NameLookup>;
+
+struct NameLookupResult {
+    enum class State { pending, found, failed };
+    State state = State::pending;
+    std::string address;  // found: the first IPv4 address, dotted
+    std::string why;      // failed: the reason, for the player
+};
+
+// Starts looking up `name` (a host name or a dotted IPv4 address) and returns at once. An
+// empty name, one longer than a name can be (253 characters), an IPv6 address, and a lookup
+// while too many abandoned ones are still waiting on their name server fail at once,
+// with the reason in the result. Never null.
+NameLookupRef start_name_lookup(const std::string& name);
+
+// The lookup's state, without waiting: call it once a frame until it is not pending.
+NameLookupResult poll_name_lookup(const NameLookupRef& lookup);
+
+// Dropping the last reference abandons the lookup at once: the worker finishes on its own
+// (the name server has its own timeouts) and its answer goes nowhere.
+
+// Starts connecting to `host` (a name or a dotted IPv4 address) at `port`; a name is looked up
+// here and now, which may take seconds: a game looks it up first with start_name_lookup and
+// passes the address; net_poll reports
 // `connected` once the host answers, or `ended` with timed_out after kNetJoinMs (busy when
 // the host turns it away, even just after `connected`). Null when
 // the name does not resolve (or is an IPv6 address, which this system's ENet cannot reach),
