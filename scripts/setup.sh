@@ -29,6 +29,8 @@ BRAKMOOR_TEST_PACKAGES=(
   x11-xkb-utils
   # scripts/soak reports time and peak memory with GNU time
   time
+  # network tests set up interfaces in namespaces of their own (ip, unshare)
+  iproute2 util-linux
 )
 
 # What scripts/package needs besides building: the file utility for CPack's dependency

@@ -102,7 +102,9 @@ NetTraffic net_traffic(const NetLinkRef& link);
 // The round-trip time the link measures, milliseconds; 0 before it has measured one.
 int net_round_trip_ms(const NetLinkRef& link);
 
-// This machine's IPv4 addresses, loopback last, for the host's waiting screen.
+// This machine's IPv4 addresses that another machine can reach it at, for the host's waiting
+// screen: those of the interfaces that are up, never a loopback one. Empty when the machine
+// has none (no network, or loopback only).
 std::vector<std::string> local_addresses();
 
 }  // namespace platform

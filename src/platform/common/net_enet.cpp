@@ -323,20 +323,21 @@ int net_round_trip_ms(const NetLinkRef& link) {
 
 std::vector<std::string> local_addresses() {
     std::vector<std::string> found;
-    std::vector<std::string> loopback;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return found;
     for (const ifaddrs* a = list; a; a = a->ifa_next) {
-        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP)) continue;
+        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
         // Only IPv4: this build's ENet reaches nothing else.
         if (a->ifa_addr->sa_family != AF_INET) continue;
-        char text[INET_ADDRSTRLEN] = {};
         const auto* four = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        // 127.x.x.x and 0.0.0.0 lead back to whichever machine uses them.
+        const std::uint32_t host_order = ntohl(four->sin_addr.s_addr);
+        if ((host_order >> 24) == 127 || host_order == 0) continue;
+        char text[INET_ADDRSTRLEN] = {};
         if (!inet_ntop(AF_INET, &four->sin_addr, text, sizeof text)) continue;
-        ((a->ifa_flags & IFF_LOOPBACK) ? loopback : found).emplace_back(text);
+        found.emplace_back(text);
     }
     freeifaddrs(list);
-    found.insert(found.end(), loopback.begin(), loopback.end());
     return found;
 }
 
