@@ -75,10 +75,16 @@ bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net
         net = parsed;
         return true;
     }
+    if (argument.starts_with(kDelay) && argument.substr(kDelay.size()) == "auto") {
+        options_in(net).auto_input_delay = true;
+        options_in(net).input_delay = 0;
+        return true;
+    }
     if (argument.starts_with(kDelay) && argument.size() == kDelay.size() + 1) {
         const char c = argument.back();
         if (c < '0' || c > '3') return false;
         options_in(net).input_delay = c - '0';
+        options_in(net).auto_input_delay = false;
         return true;
     }
     return false;
