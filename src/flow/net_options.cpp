@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view kHost = "--host";
 constexpr std::string_view kJoin = "--join=";
 constexpr std::string_view kDelay = "--input-delay=";
+constexpr std::string_view kNoPortMapping = "--no-port-mapping";
 
 NetOptions& options_in(std::optional<NetOptions>& net) {
     if (!net) {
@@ -73,6 +74,10 @@ bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net
         std::optional<NetOptions> parsed = net;
         if (!read_join(argument.substr(kJoin.size()), options_in(parsed))) return false;
         net = parsed;
+        return true;
+    }
+    if (argument == kNoPortMapping) {
+        options_in(net).port_mapping = false;
         return true;
     }
     if (argument.starts_with(kDelay) && argument.substr(kDelay.size()) == "auto") {

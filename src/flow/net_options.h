@@ -14,11 +14,12 @@ struct NetOptions {
     int input_delay = 0;
     bool auto_input_delay = true;
     std::string record_file;  // --record: each match saved here too (absolute), or empty
+    bool port_mapping = true;  // the host asks its router to pass the port on (--no-port-mapping: not)
 };
 
 // "--host", "--host=PORT", "--join=HOST", "--join=HOST:PORT", "--join=[IPV6]:PORT" (an IPv6
 // address without brackets takes no port) and "--input-delay=N" (0..3) or "--input-delay=auto"
-// (the default): takes the argument
+// (the default) and "--no-port-mapping": takes the argument
 // into `net` and returns true; false for any other argument or for a malformed value.
 bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net);
 

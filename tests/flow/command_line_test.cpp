@@ -347,9 +347,20 @@ TEST(CommandLine, NetworkMatchArguments) {
         EXPECT_EQ(command.action, A::refuse) << wrong;
         EXPECT_EQ(command.refused, wrong);
     }
+    // The host asks its router for the port unless told not to.
+    for (const auto& [arguments, asks] : std::vector<std::pair<std::vector<const char*>, bool>>{
+             {{"--host"}, true}, {{"--host", "--no-port-mapping"}, false}, {{"--no-port-mapping", "--host=4000"}, false}}) {
+        std::vector<const char*> argv{"brakmoor"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const CommandLine command = read_command_line(static_cast<int>(argv.size()), argv.data());
+        ASSERT_EQ(command.action, A::play);
+        ASSERT_TRUE(command.options.net);
+        EXPECT_EQ(command.options.net->port_mapping, asks) << arguments.back();
+    }
     // Arguments that do not go together: one line saying why, then the usage.
     for (const auto& [arguments, why] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--input-delay=2"}, "--input-delay needs --host or --join"},
+             {{"--no-port-mapping"}, "--no-port-mapping needs --host or --join"},
              {{"--host", "--computer"}, "--computer cannot play a network match"},
              {{"--join=h", "--replay=x.brakmoor-replay"}, "a network match cannot be played with --replay"}}) {
         const Answer a = answer(arguments);
@@ -365,7 +376,7 @@ TEST(CommandLine, NetworkMatchArguments) {
         EXPECT_EQ(command.options.net->record_file, "/tmp/duel.brakmoor-replay");
     }
     // The usage tells how, with the default port.
-    for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "'auto'", "reachable"}) {
+    for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "'auto'", "--no-port-mapping", "reachable"}) {
         EXPECT_NE(usage().find(text), std::string::npos) << text;
     }
 }

@@ -1,0 +1,105 @@
+// Asking a router for the host's port, against a stand-in router of the tests' own (NAT-PMP)
+// in a network namespace the test makes: the machine at 192.168.77.2, its default route
+// through 192.168.77.1 where the stand-in answers, as a router that maps, picks another port,
+// never answers, refuses, sends junk, sits behind another router or maps the wrong port.
+// Only addresses kept for tests and private networks, and never the machine's own network.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+struct RouterCase {
+    const char* mode;
+    const char* state;        // what the game is told
+    const char* public_text;  // "ADDRESS PORT" when mapped
+    const char* why_part;     // in the reason when failed
+    bool removed;             // a mapping was asked for and is taken back at the end
+    int longest_answer_ms;
+    int hold_ms = 0;          // the game goes on this long before it ends the mapping
+    int asked_at_least = 1;   // requests for the mapping the router sees, renewals included
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PortMapping : public ::testing::TestWithParam<RouterCase> {};
+
+TEST_P(PortMapping, TheGameHearsWhatTheRouterSaidAndTakesItsMappingBack) {
+    const RouterCase c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string script =
+        "ip link set lo up && ip link add lan0 type veth peer name lan1"
+        " && ip addr add 192.168.77.2/24 dev lan0 && ip addr add 192.168.77.1/24 dev lan1"
+        " && ip link set lan0 up && ip link set lan1 up"
+        " && ip route add default via 192.168.77.1 dev lan0 || exit 77\n"
+        NATPMP_RESPONDER_PATH " " + std::string(c.mode) + " 192.168.77.1 > router.out 2>&1 &\n"
+        "router=$!\n"
+        "tries=0; until grep -q ready router.out; do tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+        PORT_MAPPING_PROBE_PATH " 27615 " + std::to_string(c.hold_ms) + " > probe.out; status=$?\n"
+        "kill $router; wait $router\n"
+        "exit $status\n";
+    dir.write("run.sh", script);
+    net_test::Child run({"/usr/bin/unshare", "--user", "--map-root-user", "--net", "/bin/sh", dir.file("run.sh")},
+                        dir.path(), "run");
+    const std::optional<int> status = run.Wait(20000);
+    ASSERT_TRUE(status) << "still running";
+    if (*status == 77) GTEST_SKIP() << "no network namespace with a veth pair here: " << run.Err();
+    ASSERT_EQ(*status, 0) << run.Err();
+
+    std::map<std::string, std::string> said;  // first word -> the rest of its line
+    std::istringstream lines(Read(dir.file("probe.out")));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) said[line.substr(0, space)] = line.substr(space + 1);
+    }
+    const std::string router = Read(dir.file("router.out"));
+    std::printf("%s", Read(dir.file("probe.out")).c_str());
+    EXPECT_EQ(said["state"], c.state);
+    if (std::string(c.state) == "mapped") {
+        EXPECT_EQ(said["public"], c.public_text);
+    }
+    if (std::string(c.state) == "failed") {
+        EXPECT_NE(said["why"].find(c.why_part), std::string::npos) << said["why"];
+        EXPECT_NE(said["why"].find("forward UDP port 27615"), std::string::npos) << said["why"];
+    }
+    // The port asked for, on a lease that lets a crashed game's mapping lapse within the hour.
+    if (std::string(c.mode) != "silent" && std::string(c.mode) != "refuse") {
+        int asked = 0;
+        for (std::size_t at = router.find("map udp 27615 27615 1200\n"); at != std::string::npos;
+             at = router.find("map udp 27615 27615 1200\n", at + 1)) {
+            ++asked;
+        }
+        EXPECT_GE(asked, c.asked_at_least) << router;
+    }
+    EXPECT_EQ(router.find("map udp 27615 27615 0\n") != std::string::npos, c.removed) << router;
+    EXPECT_LE(std::stoll(said["answered_ms"]), c.longest_answer_ms);
+    EXPECT_LT(std::stoll(said["longest_poll_us"]), 5000) << "a frame waited on the router";
+    EXPECT_LT(std::stoll(said["end_ms"]), 1600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routers, PortMapping,
+    ::testing::Values(RouterCase{"answer", "mapped", "203.0.113.7 27615", "", true, 1000},
+                      RouterCase{"other_port", "mapped", "203.0.113.7 40000", "", true, 1000},
+                      RouterCase{"garbage", "mapped", "203.0.113.7 27615", "", true, 1500},
+                      RouterCase{"silent", "failed", "", "No router answered within 2 s", false, 2600},
+                      RouterCase{"refuse", "failed", "", "refused", false, 1000},
+                      RouterCase{"private", "failed", "", "10.1.2.3 is not on the internet", true, 1000},
+                      // Granted 2 s, renewed every second while the game goes on for 2.5 s.
+                      RouterCase{"short_lease", "mapped", "203.0.113.7 27615", "", true, 1000, 2500, 3},
+                      RouterCase{"wrong_port", "failed", "", "do not map this port", true, 2600}),
+    [](const auto& param_info) { return std::string(param_info.param.mode); });
+
+}  // namespace
