@@ -21,7 +21,7 @@ struct PortMappingState {
     State state = State::asking;
     std::string public_address;  // mapped: the router's address on the internet, dotted IPv4
     int public_port = 0;         // mapped: the port the router passes on (it may pick another)
-    std::string why;             // failed: why, for the player ("no router answered ...")
+    std::string why;             // failed: why, one short line for the player ("No router answered within 2 s")
 };
 
 // Starts asking the default gateway to pass UDP `port` (1..65535) on to this machine, on a

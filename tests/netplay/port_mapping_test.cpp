@@ -72,7 +72,6 @@ TEST_P(PortMapping, TheGameHearsWhatTheRouterSaidAndTakesItsMappingBack) {
     }
     if (std::string(c.state) == "failed") {
         EXPECT_NE(said["why"].find(c.why_part), std::string::npos) << said["why"];
-        EXPECT_NE(said["why"].find("forward UDP port 27615"), std::string::npos) << said["why"];
     }
     // The port asked for, on a lease that lets a crashed game's mapping lapse within the hour.
     if (std::string(c.mode) != "silent" && std::string(c.mode) != "refuse") {

@@ -119,10 +119,9 @@ bool private_address(in_addr address) {
 void work(const std::shared_ptr<PortMapping>& m, int port, in_addr_t gateway, bool forced) {
     PortMappingState state;
     state.state = PortMappingState::State::failed;
-    const std::string by_hand = "forward UDP port " + std::to_string(port) + " to this machine by hand";
     natpmp_t n{};
     if (initnatpmp(&n, forced ? 1 : 0, gateway) < 0) {
-        state.why = "No router was found (no default route): " + by_hand;
+        state.why = "No router was found (no default route)";
         publish(*m, state);
         const std::lock_guard<std::mutex> hold(m->mutex);
         m->done = true;
@@ -150,20 +149,20 @@ void work(const std::shared_ptr<PortMapping>& m, int port, in_addr_t gateway, bo
     bool mapped = got == 0 || public_address.s_addr != 0;
     std::uint32_t lease = 0;
     if (got == NATPMP_TRYAGAIN) {
-        state.why = "No router answered within " + std::to_string(kPortMappingAnswerMs / 1000) + " s: " + by_hand;
+        state.why = "No router answered within " + std::to_string(kPortMappingAnswerMs / 1000) + " s";
     } else if (got == kOnlyOtherAnswers) {
-        state.why = "The router's answers do not map this port: " + by_hand;
+        state.why = "The router's answers do not map this port";
     } else if (got != 0) {
-        state.why = std::string("The router refused to pass the port on (") + refusal_text(got) + "): " + by_hand;
+        state.why = std::string("The router refused to pass the port on (") + refusal_text(got) + ")";
     } else if (answer.pnu.newportmapping.mappedpublicport == 0 || answer.pnu.newportmapping.lifetime == 0) {
-        state.why = "The router's answer does not map this port: " + by_hand;
+        state.why = "The router's answer does not map this port";
     } else if (public_address.s_addr == 0) {
-        state.why = "The router has no internet address yet: " + by_hand;
+        state.why = "The router has no internet address yet";
     } else if (private_address(public_address)) {
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &public_address, text, sizeof text);
         state.why = std::string("The router's own address ") + text +
-                    " is not on the internet (another router beyond it?): " + by_hand + " on each";
+                    " is not on the internet: another router lies beyond it";
     } else {
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &public_address, text, sizeof text);
