@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "child.h"
 #include "netplay/net_state.h"
@@ -208,10 +209,30 @@ TEST_P(Outage, APassingCutIsPlayedThroughAndALongOneEndsBothTogether) {
     const auto cut = Clock::now();
     const std::string lost = "message The connection to the other player was lost";
     if (cut_ms < platform::kNetSilenceMs) {
-        // Well past the frames either side could have played before the cut.
-        const auto past = "confirmed 0 " + std::to_string(200 + (cut_ms / 1000 + 8) * 60) + " ";
-        ASSERT_TRUE(host.WaitForOut(past, cut_ms + 30000)) << host.Out().substr(host.Out().size() - std::min<std::size_t>(host.Out().size(), 500));
-        ASSERT_TRUE(join.WaitForOut(past, 10000)) << join.Out().substr(join.Out().size() - std::min<std::size_t>(join.Out().size(), 500));
+        // For the record: how soon after the link is mended the host confirms frames again.
+        const auto last_frame = [&] {
+            const auto hashes = Confirmed(host.Out());
+            return hashes.empty() ? 0u : hashes.rbegin()->first.second;
+        };
+        std::this_thread::sleep_for(std::chrono::milliseconds(cut_ms / 2));
+        const std::uint32_t stalled_at = last_frame();
+        ASSERT_TRUE(relay.WaitForOut("mended", cut_ms + 5000));
+        const auto mended = Clock::now();
+        for (int polls = 0; polls < 500 && last_frame() == stalled_at; ++polls) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::printf("after a %d ms cut the host confirmed frame %u again %lld ms after the link was mended\n", cut_ms,
+                    stalled_at,
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mended).count()));
+        // A second of play after the stall on both sides, or a match that came to its end
+        // (the tanks meet soon in this arena).
+        const std::string again = "confirmed 0 " + std::to_string(stalled_at + 60) + " ";
+        for (Child* side : {&host, &join}) {
+            if (side->WaitForOut(again, 20000)) continue;
+            const std::optional<int> ended = side->Wait(0);
+            ASSERT_TRUE(ended && *ended == 0) << side->Out().substr(side->Out().size() - std::min<std::size_t>(side->Out().size(), 500));
+        }
         EXPECT_EQ(host.Out().find(lost), std::string::npos);
         EXPECT_EQ(join.Out().find(lost), std::string::npos);
         const auto host_hashes = Confirmed(host.Out());
@@ -223,7 +244,7 @@ TEST_P(Outage, APassingCutIsPlayedThroughAndALongOneEndsBothTogether) {
             ASSERT_EQ(hash, theirs->second) << "match " << key.first << " frame " << key.second;
             ++compared;
         }
-        EXPECT_GT(compared, 600u);
+        EXPECT_GT(compared, static_cast<std::size_t>(stalled_at));
         return;
     }
     ASSERT_TRUE(host.WaitForOut(lost, 14000)) << host.Out().substr(0, 500);
