@@ -10,8 +10,8 @@ BRAKMOOR_BUILD_PACKAGES=(
   libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxrandr-dev
   # the network match (ENet over UDP)
   libenet-dev
-  # asking a home router for the port (NAT-PMP)
-  libnatpmp-dev
+  # asking a home router for the port (NAT-PMP, UPnP-IGD)
+  libnatpmp-dev libminiupnpc-dev
   # sound (OpenAL Soft)
   libopenal-dev
   # FLTK's CMake files name the fluid program; without it configuring stops

@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "  --join=HOST[:PORT]  join the game hosted at HOST (a name or an IPv4\n"
     "                      address), port PORT (default 27615); you play red\n"
     "  --no-port-mapping   as host, do not ask the router to pass the port on\n"
-    "                      (it is asked through NAT-PMP, for 20 minutes at a time)\n"
+    "                      (it is asked through NAT-PMP or UPnP, 20 minutes at a time)\n"
     "  --input-delay=N     in a network match, let your keys act N frames (0-3)\n"
     "                      late, for fewer corrections on slow links; 'auto' (the\n"
     "                      default) picks 0-2 from the link's round trip\n"

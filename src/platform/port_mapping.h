@@ -1,4 +1,4 @@
-// Asking the home router to pass a UDP port on to this machine (NAT-PMP), so that a friend
+// Asking the home router to pass a UDP port on to this machine (NAT-PMP or UPnP-IGD), so that a friend
 // on the internet can join a game hosted behind it.
 #pragma once
 

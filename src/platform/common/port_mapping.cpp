@@ -1,10 +1,13 @@
-// Port mapping through NAT-PMP (libnatpmp), on a worker thread: the router may take its time
+// Port mapping through NAT-PMP (libnatpmp) or UPnP-IGD (miniupnpc), on a worker thread: the router may take its time
 // or never answer, and the game keeps its frames meanwhile. Everything the router says is
 // checked by libnatpmp's reader (length, version, opcode, source) and again here (the kind of
 // answer, the port, the address) before it is believed.
 #include "platform/port_mapping.h"
 
 #include <arpa/inet.h>
+#include <miniupnpc/miniupnpc.h>
+#include <miniupnpc/upnpcommands.h>
+#include <miniupnpc/upnperrors.h>
 #include <natpmp.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -12,7 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -116,81 +121,214 @@ bool private_address(in_addr address) {
     return (a >> 24) == 10 || (a >> 20) == 0xAC1 || (a >> 16) == 0xC0A8 || (a >> 22) == (0x6440 >> 6);
 }
 
-void work(const std::shared_ptr<PortMapping>& m, int port, in_addr_t gateway, bool forced) {
-    PortMappingState state;
-    state.state = PortMappingState::State::failed;
-    natpmp_t n{};
-    if (initnatpmp(&n, forced ? 1 : 0, gateway) < 0) {
-        state.why = "No router was found (no default route)";
-        publish(*m, state);
-        const std::lock_guard<std::mutex> hold(m->mutex);
-        m->done = true;
-        m->changed.notify_all();
-        return;
-    }
-    const auto answer_by = Clock::now() + std::chrono::milliseconds(kPortMappingAnswerMs);
-    natpmpresp_t answer{};
-    const auto ask_address = [&] { return sendpublicaddressrequest(&n); };
-    const auto ask_mapping = [&](std::uint32_t lease) {
-        return [&n, port, lease] {
-            const auto p = static_cast<std::uint16_t>(port);
-            return sendnewportmappingrequest(&n, NATPMP_PROTOCOL_UDP, p, p, lease);
-        };
-    };
-    int got = ask(n, ask_address, NATPMP_RESPTYPE_PUBLICADDRESS, 0, answer_by, *m, true, answer);
-    in_addr public_address{};
-    if (got == 0) {
-        public_address = answer.pnu.publicaddress.addr;
-        got = ask(n, ask_mapping(kPortMappingLeaseSeconds), NATPMP_RESPTYPE_UDPPORTMAPPING, port,
-                  Clock::now() + std::chrono::milliseconds(kPortMappingAnswerMs), *m, true, answer);
-    }
-    // Once the router has answered, a mapping it may have made is removed at the end even if
-    // its answer never came.
-    bool mapped = got == 0 || public_address.s_addr != 0;
-    std::uint32_t lease = 0;
-    if (got == NATPMP_TRYAGAIN) {
-        state.why = "No router answered within " + std::to_string(kPortMappingAnswerMs / 1000) + " s";
-    } else if (got == kOnlyOtherAnswers) {
-        state.why = "The router's answers do not map this port";
-    } else if (got != 0) {
-        state.why = std::string("The router refused to pass the port on (") + refusal_text(got) + ")";
-    } else if (answer.pnu.newportmapping.mappedpublicport == 0 || answer.pnu.newportmapping.lifetime == 0) {
-        state.why = "The router's answer does not map this port";
-    } else if (public_address.s_addr == 0) {
-        state.why = "The router has no internet address yet";
-    } else if (private_address(public_address)) {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &public_address, text, sizeof text);
-        state.why = std::string("The router's own address ") + text +
-                    " is not on the internet: another router lies beyond it";
-    } else {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &public_address, text, sizeof text);
-        state.state = PortMappingState::State::mapped;
-        state.public_address = text;
-        state.public_port = answer.pnu.newportmapping.mappedpublicport;
-        lease = answer.pnu.newportmapping.lifetime;
-    }
-    publish(*m, state);
+std::string dotted(in_addr address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
 
-    // Renewed at half its lease until the game ends (a router may grant a shorter one).
-    while (state.state == PortMappingState::State::mapped) {
-        std::unique_lock<std::mutex> hold(m->mutex);
-        const auto renew_at = Clock::now() + std::chrono::seconds(std::max<std::uint32_t>(lease / 2, 1));
-        if (m->changed.wait_until(hold, renew_at, [&] { return m->stop; })) break;
-        hold.unlock();
-        if (ask(n, ask_mapping(kPortMappingLeaseSeconds), NATPMP_RESPTYPE_UDPPORTMAPPING, port,
-                Clock::now() + std::chrono::milliseconds(kPortMappingAnswerMs), *m, true, answer) == 0 &&
-            answer.pnu.newportmapping.lifetime != 0) {
-            lease = answer.pnu.newportmapping.lifetime;
+// What one protocol got from the router.
+struct Outcome {
+    bool answered = false;  // a router spoke this protocol (then no other is tried)
+    bool to_remove = false; // a mapping may exist and is taken back at the end
+    PortMappingState state;
+    std::uint32_t lease = 0;  // seconds, for the renewals
+};
+
+// The router's public address checked as the game will show it.
+void take_public_address(Outcome& out, in_addr address, int public_port, std::uint32_t lease) {
+    if (address.s_addr == 0) {
+        out.state.why = "The router has no internet address yet";
+    } else if (private_address(address)) {
+        out.state.why = "The router's own address " + dotted(address) + " is not on the internet: another router lies beyond it";
+    } else {
+        out.state.state = PortMappingState::State::mapped;
+        out.state.public_address = dotted(address);
+        out.state.public_port = public_port;
+        out.lease = lease;
+    }
+}
+
+// NAT-PMP: two questions over UDP to the default gateway.
+class NatPmp {
+public:
+    NatPmp(PortMapping& m, int port, in_addr_t gateway, bool forced) : m_(m), port_(port) {
+        ready_ = initnatpmp(&n_, forced ? 1 : 0, gateway) >= 0;
+    }
+    ~NatPmp() {
+        if (ready_) closenatpmp(&n_);
+    }
+    NatPmp(const NatPmp&) = delete;
+    NatPmp& operator=(const NatPmp&) = delete;
+
+    bool has_gateway() const { return ready_; }
+
+    Outcome map(int answer_ms) {
+        Outcome out;
+        out.state.state = PortMappingState::State::failed;
+        if (!ready_) return out;
+        natpmpresp_t answer{};
+        const auto ask_address = [this] { return sendpublicaddressrequest(&n_); };
+        int got = ask(n_, ask_address, NATPMP_RESPTYPE_PUBLICADDRESS, 0,
+                      Clock::now() + std::chrono::milliseconds(answer_ms), m_, true, answer);
+        if (got == NATPMP_TRYAGAIN) return out;
+        out.answered = true;
+        in_addr public_address{};
+        if (got == 0) {
+            public_address = answer.pnu.publicaddress.addr;
+            // Once the router has answered, a mapping it may have made is removed at the end
+            // even if its answer never came.
+            out.to_remove = true;
+            got = ask(n_, asking(kPortMappingLeaseSeconds), NATPMP_RESPTYPE_UDPPORTMAPPING, port_,
+                      Clock::now() + std::chrono::milliseconds(kPortMappingAnswerMs), m_, true, answer);
         }
+        if (got == NATPMP_TRYAGAIN) {
+            out.state.why = "The router stopped answering";
+        } else if (got == kOnlyOtherAnswers) {
+            out.state.why = "The router's answers do not map this port";
+        } else if (got != 0) {
+            out.state.why = std::string("The router refused to pass the port on (") + refusal_text(got) + ")";
+        } else if (answer.pnu.newportmapping.mappedpublicport == 0 || answer.pnu.newportmapping.lifetime == 0) {
+            out.state.why = "The router's answer does not map this port";
+        } else {
+            take_public_address(out, public_address, answer.pnu.newportmapping.mappedpublicport,
+                                answer.pnu.newportmapping.lifetime);
+        }
+        return out;
     }
-    if (mapped) {
+    // The lease the router granted this time, 0 when it did not answer.
+    std::uint32_t renew() {
+        natpmpresp_t answer{};
+        const int got = ask(n_, asking(kPortMappingLeaseSeconds), NATPMP_RESPTYPE_UDPPORTMAPPING, port_,
+                            Clock::now() + std::chrono::milliseconds(kPortMappingAnswerMs), m_, true, answer);
+        return got == 0 ? answer.pnu.newportmapping.lifetime : 0;
+    }
+    void remove() {
+        natpmpresp_t answer{};
         // A lease of 0 removes the mapping.
-        ask(n, ask_mapping(0), NATPMP_RESPTYPE_UDPPORTMAPPING, port,
-            Clock::now() + std::chrono::milliseconds(kRemoveAnswerMs), *m, false, answer);
+        ask(n_, asking(0), NATPMP_RESPTYPE_UDPPORTMAPPING, port_,
+            Clock::now() + std::chrono::milliseconds(kRemoveAnswerMs), m_, false, answer);
     }
-    closenatpmp(&n);
+
+private:
+    std::function<int()> asking(std::uint32_t lease) {
+        return [this, lease] {
+            const auto p = static_cast<std::uint16_t>(port_);
+            return sendnewportmappingrequest(&n_, NATPMP_PROTOCOL_UDP, p, p, lease);
+        };
+    }
+    PortMapping& m_;
+    int port_;
+    natpmp_t n_{};
+    bool ready_ = false;
+};
+
+// UPnP-IGD: a multicast search for the gateway device, then SOAP calls to it over HTTP.
+class Upnp {
+public:
+    explicit Upnp(int port) : port_(std::to_string(port)) {}
+    ~Upnp() {
+        if (found_) FreeUPNPUrls(&urls_);
+    }
+    Upnp(const Upnp&) = delete;
+    Upnp& operator=(const Upnp&) = delete;
+
+    Outcome map(int search_ms) {
+        Outcome out;
+        out.state.state = PortMappingState::State::failed;
+        int error = 0;
+        // Every kind of gateway asked for at once, so the search lasts `search_ms`, not that
+        // for each kind in turn.
+        static const char* const kinds[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                                            "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+                                            "urn:schemas-upnp-org:service:WANIPConnection:1",
+                                            "urn:schemas-upnp-org:service:WANIPConnection:2",
+                                            "urn:schemas-upnp-org:service:WANPPPConnection:1", nullptr};
+        UPNPDev* devices =
+            upnpDiscoverDevices(kinds, search_ms, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
+        if (!devices) return out;
+        const int igd = UPNP_GetValidIGD(devices, &urls_, &data_, lan_, sizeof lan_);
+        freeUPNPDevlist(devices);
+        if (igd == 0) return out;
+        found_ = true;
+        out.answered = true;
+        if (igd == 3) {
+            out.state.why = "A UPnP device answered, but it is no internet gateway";
+            return out;
+        }
+        char external[64] = {};
+        in_addr public_address{};
+        if (UPNP_GetExternalIPAddress(urls_.controlURL, data_.first.servicetype, external) != UPNPCOMMAND_SUCCESS ||
+            inet_pton(AF_INET, external, &public_address) != 1) {
+            public_address.s_addr = 0;
+        }
+        int got = add(kPortMappingLeaseSeconds);
+        if (got == 725) {
+            // OnlyPermanentLeasesSupported: such a router keeps the mapping until the game
+            // takes it back, or until it restarts.
+            got = add(0);
+        }
+        if (got != UPNPCOMMAND_SUCCESS) {
+            const char* text = strupnperror(got);
+            out.state.why = std::string("The router refused to pass the port on (") + (text ? text : "error " + std::to_string(got)) + ")";
+            return out;
+        }
+        out.to_remove = true;
+        take_public_address(out, public_address, std::stoi(port_), kPortMappingLeaseSeconds);
+        return out;
+    }
+    std::uint32_t renew() { return add(kPortMappingLeaseSeconds) == UPNPCOMMAND_SUCCESS ? kPortMappingLeaseSeconds : 0; }
+    void remove() { UPNP_DeletePortMapping(urls_.controlURL, data_.first.servicetype, port_.c_str(), "UDP", nullptr); }
+
+private:
+    int add(int lease) {
+        const std::string seconds = std::to_string(lease);
+        return UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, port_.c_str(), port_.c_str(), lan_,
+                                   "Brakmoor", "UDP", nullptr, seconds.c_str());
+    }
+    std::string port_;
+    bool found_ = false;
+    UPNPUrls urls_{};
+    IGDdatas data_{};
+    char lan_[64] = {};
+};
+
+// Renews the mapping at half its lease until the game ends, then takes it back.
+template <class Protocol>
+void hold_then_remove(PortMapping& m, Protocol& router, const Outcome& out) {
+    std::uint32_t lease = out.lease;
+    while (out.state.state == PortMappingState::State::mapped) {
+        std::unique_lock<std::mutex> hold(m.mutex);
+        const auto renew_at = Clock::now() + std::chrono::seconds(std::max<std::uint32_t>(lease / 2, 1));
+        if (m.changed.wait_until(hold, renew_at, [&] { return m.stop; })) break;
+        hold.unlock();
+        // A router may grant a shorter lease than asked; one that did not answer is asked
+        // again at the same pace.
+        if (const std::uint32_t granted = router.renew(); granted != 0) lease = granted;
+    }
+    if (out.to_remove) router.remove();
+}
+
+// NAT-PMP is asked first (a router that speaks it answers in milliseconds), then UPnP-IGD,
+// each for half the time the player waits.
+void work(const std::shared_ptr<PortMapping>& m, int port, in_addr_t gateway, bool forced) {
+    NatPmp pmp(*m, port, gateway, forced);
+    Outcome out = pmp.map(kPortMappingAnswerMs / 2);
+    if (out.answered) {
+        publish(*m, out.state);
+        hold_then_remove(*m, pmp, out);
+    } else {
+        Upnp upnp(port);
+        out = stop_asked(*m) ? Outcome{} : upnp.map(kPortMappingAnswerMs / 2);
+        if (!out.answered) {
+            out.state.state = PortMappingState::State::failed;
+            out.state.why = pmp.has_gateway()
+                                ? "No router answered within " + std::to_string(kPortMappingAnswerMs / 1000) + " s"
+                                : "No router was found (no default route)";
+        }
+        publish(*m, out.state);
+        hold_then_remove(*m, upnp, out);
+    }
     const std::lock_guard<std::mutex> hold(m->mutex);
     m->done = true;
     m->changed.notify_all();
