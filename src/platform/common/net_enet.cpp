@@ -31,7 +31,7 @@ constexpr enet_uint32 kEndLost = 3;  // this side heard nothing for kNetSilenceM
 constexpr int kNetEnetGraceMs = 2000;
 // With nothing of its own sent for this long, the link sends the peer an empty datagram,
 // so that the peer's silence watch hears this side even when the game above is quiet.
-constexpr enet_uint32 kKeepAliveMs = 250;
+constexpr enet_uint32 kKeepAliveMs = 500;
 // Nothing the game sends comes near these; a peer that announces more is cut off by ENet
 // before it makes us hold megabytes.
 constexpr std::size_t kMaximumPacket = 128 * 1024;
