@@ -5,7 +5,9 @@
 // EXTERNAL". Ends after 30 s or on SIGTERM.
 //   igd_responder MODE ADDRESS
 // Modes: answer (external address 203.0.113.7), conflict (the port is taken: error 718),
-// permanent_only (error 725 for any lease but 0), private (external address 10.1.2.3).
+// permanent_only (error 725 for any lease but 0), private (external address 10.1.2.3),
+// hostile (a description with a control address longer than any, cut off mid-element, and
+// answers of random bytes).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -97,7 +99,20 @@ void Serve(int fd) {
     }
     std::string status = "200 OK";
     std::string body;
-    if (request.starts_with("GET /rootDesc.xml")) {
+    if (request.starts_with("GET /rootDesc.xml") && g_mode == "hostile") {
+        body = Description();
+        const std::size_t control = body.find("/ctl/IPConn");
+        body.insert(control, std::string(5000, 'A'));
+        body.resize(body.size() - 120);
+    } else if (request.starts_with("POST") && g_mode == "hostile") {
+        unsigned seed = 7;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            body.push_back(static_cast<char>(seed >> 16));
+        }
+        std::printf("garbage answer\n");
+        std::fflush(stdout);
+    } else if (request.starts_with("GET /rootDesc.xml")) {
         body = Description();
     } else if (request.starts_with("POST /ctl/IPConn")) {
         const std::size_t hash = request.find(std::string(kService) + "#");

@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouterCase{"upnp", kUpnp, "answer", "mapped", "203.0.113.7 27615", "", true, 2600},
         // A router that takes no lease but a permanent one: mapped all the same, and taken back.
         RouterCase{"upnp_permanent_only", kUpnp, "permanent_only", "mapped", "203.0.113.7 27615", "", true, 2600},
+        // Its answers carry no address at all: nothing to give a friend.
+        RouterCase{"upnp_hostile", kUpnp, "hostile", "failed", "", "no internet address", false, 2600, 0, 0},
         RouterCase{"upnp_conflict", kUpnp, "conflict", "failed", "", "ConflictInMappingEntry", false, 2600},
         RouterCase{"upnp_private", kUpnp, "private", "failed", "", "10.1.2.3 is not on the internet", true, 2600}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
