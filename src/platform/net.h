@@ -67,7 +67,8 @@ NameLookupResult poll_name_lookup(const NameLookupRef& lookup);
 // Dropping the last reference abandons the lookup at once: the worker finishes on its own
 // (the name server has its own timeouts) and its answer goes nowhere.
 
-// Starts connecting to `host` (a name or a dotted IPv4 address) at `port`; a name is looked up
+// Starts connecting to `host` (a name or a dotted IPv4 address) at `port`; only that host is
+// heard, and nobody else can connect to the joining side. A name is looked up
 // here and now, which may take seconds: a game looks it up first with start_name_lookup and
 // passes the address; net_poll reports
 // `connected` once the host answers, or `ended` with timed_out after kNetJoinMs (busy when
@@ -98,6 +99,10 @@ struct NetTraffic {
     std::uint64_t received = 0;
 };
 NetTraffic net_traffic(const NetLinkRef& link);
+
+// The local UDP port of the link's socket (the one a host listens on, or the one a joining
+// side's datagrams leave from); 0 when it cannot be told.
+int net_local_port(const NetLinkRef& link);
 
 // The round-trip time the link measures, milliseconds; 0 before it has measured one.
 int net_round_trip_ms(const NetLinkRef& link);

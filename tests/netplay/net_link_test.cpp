@@ -1,8 +1,12 @@
 // The network link itself, a host and a joiner in this process, through the tests' own relay
 // on loopback: outages shorter than the silence watch pass and the link carries on; a longer
 // one ends both sides together; a side whose way in alone is cut tells the other as it goes;
-// a quiet game's link stays up on keep-alives.
+// a quiet game's link stays up on keep-alives; a joiner hears only the host it called.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -197,6 +201,42 @@ TEST_F(NetLink, AQuietLinkStaysUpOnKeepAlivesThatNobodySees) {
     Run(2000, true, [&] { return host_.received > 0 && join_.received > 0; });
     EXPECT_GT(host_.received, 0);
     EXPECT_GT(join_.received, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A joiner still calling a host that has not answered: a stranger who reaches the joiner's
+// own port is neither taken for the host nor let in.
+TEST(NetJoin, AStrangerOnTheJoinersPortIsNotTakenForTheHost) {
+    // The "host": a socket that reads and never answers.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size);
+    std::string why;
+    Side join;
+    join.link = platform::net_join("127.0.0.1", ntohs(at.sin_port), &why);
+    ASSERT_TRUE(join.link) << why;
+    join.Frame(false);
+    const int join_port = platform::net_local_port(join.link);
+    ASSERT_GT(join_port, 0);
+    Side stranger;
+    stranger.link = platform::net_join("127.0.0.1", join_port, &why);
+    ASSERT_TRUE(stranger.link) << why;
+    for (int frame = 0; frame < 90; ++frame) {
+        join.Frame(false);
+        stranger.Frame(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    EXPECT_FALSE(join.connected) << "the joiner took the stranger for its host";
+    EXPECT_FALSE(stranger.connected) << "the stranger got in";
+    EXPECT_FALSE(join.end) << "the joiner still waits for its host";
+    ::close(silent);
 }
 
 }  // namespace

@@ -83,8 +83,10 @@ int note_datagram(ENetHost* host, ENetEvent*) {
     return 0;  // ENet still handles the datagram
 }
 
-ENetHost* make_host(const ENetAddress* address) {
-    ENetHost* host = enet_host_create(address, kPeers, kChannels, 0, 0);
+// A host has room for the player and a few it turns away; a joining side for its one
+// connection to the host only, so that nobody else can connect to it.
+ENetHost* make_host(const ENetAddress* address, std::size_t peers) {
+    ENetHost* host = enet_host_create(address, peers, kChannels, 0, 0);
     if (host) {
         host->maximumPacketSize = kMaximumPacket;
         host->maximumWaitingData = kMaximumWaiting;
@@ -115,7 +117,10 @@ NetEvent ended(NetEnd why) {
 void take_event(NetLink& link, const ENetEvent& e) {
     switch (e.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        if (link.joining) {
+        if (link.joining && e.peer != link.peer) {
+            // Someone else reached the joining side's port: only the host it called counts.
+            enet_peer_reset(e.peer);
+        } else if (link.joining) {
             link.connected = true;
             link.connected_at = enet_time_get();
             link.heard = link.connected_at;
@@ -210,7 +215,7 @@ NetLinkRef net_host(int port, std::string* why) {
     address.host = ENET_HOST_ANY;
     address.port = static_cast<enet_uint16>(port);
     errno = 0;
-    ENetHost* host = make_host(&address);
+    ENetHost* host = make_host(&address, kPeers);
     if (!host) {
         if (why) *why = errno != 0 ? std::strerror(errno) : "the port cannot be opened";
         return nullptr;
@@ -239,7 +244,7 @@ NetLinkRef net_join(const std::string& name, int port, std::string* why) {
         return nullptr;
     }
     address.port = static_cast<enet_uint16>(port);
-    ENetHost* host = make_host(nullptr);
+    ENetHost* host = make_host(nullptr, 1);
     if (!host) {
         if (why) *why = std::strerror(errno);
         return nullptr;
@@ -314,6 +319,13 @@ void net_disconnect(const NetLinkRef& link, int wait_ms) {
 NetTraffic net_traffic(const NetLinkRef& link) {
     if (!link || !link->host) return {};
     return {link->host->totalSentData, link->host->totalReceivedData};
+}
+
+int net_local_port(const NetLinkRef& link) {
+    if (!link || !link->host) return 0;
+    ENetAddress address{};
+    if (enet_socket_get_address(link->host->socket, &address) != 0) return 0;
+    return address.port;
 }
 
 int net_round_trip_ms(const NetLinkRef& link) {
