@@ -84,7 +84,9 @@ constexpr int kMostAskedAgain = 20;
 template <class Send>
 int ask(natpmp_t& n, Send send, std::uint16_t expected, int port, Clock::time_point deadline, PortMapping& m,
         bool stoppable, natpmpresp_t& answer) {
-    if (send() < 0) return NATPMP_TRYAGAIN;
+    // A send that fails (the network still coming up) is tried again by the reader's own
+    // schedule, as a lost one is.
+    send();
     int asked_again = 0;
     for (int rounds = 0; rounds < 100000 && Clock::now() < deadline; ++rounds) {
         if (stoppable && stop_asked(m)) return NATPMP_TRYAGAIN;
@@ -108,7 +110,7 @@ int ask(natpmp_t& n, Send send, std::uint16_t expected, int port, Clock::time_po
         // An answer to another question (the reader then holds none pending): ask again.
         if (got == 0 || got == NATPMP_ERR_NOPENDINGREQ) {
             if (++asked_again > kMostAskedAgain) return kOnlyOtherAnswers;
-            if (send() < 0) return NATPMP_TRYAGAIN;
+            send();
         }
     }
     return asked_again > 0 ? kOnlyOtherAnswers : NATPMP_TRYAGAIN;
