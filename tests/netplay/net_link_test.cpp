@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -68,7 +69,7 @@ class NetLink : public ::testing::Test {
 protected:
     // A host, a relay in front of it that cuts for `cut_ms` on SIGUSR1, and a joiner
     // through the relay, connected.
-    void Start(int cut_ms, bool one_way) {
+    void Start(int cut_ms, bool one_way, const std::vector<std::string>& spoil = {}) {
         ASSERT_TRUE(dir_.ok());
         const int host_port = FreeUdpPort();
         const int relay_port = FreeUdpPort();
@@ -78,6 +79,7 @@ protected:
         std::vector<std::string> args = {NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port),
                                          "5", "2", "0", "3", "120", "--cut=" + std::to_string(cut_ms)};
         if (one_way) args.push_back("--one-way");
+        args.insert(args.end(), spoil.begin(), spoil.end());
         relay_.emplace(args, dir_.path(), "relay");
         ASSERT_TRUE(relay_->WaitForOut("relay ready", 10000));
         join_.link = platform::net_join("127.0.0.1", relay_port, &why);
@@ -170,6 +172,43 @@ TEST_F(NetLink, TheSideThatFindsTheLinkLostTellsTheOther) {
     const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(*join_.ended_at - *host_.ended_at).count();
     EXPECT_LE(std::abs(apart), 1000) << "the joiner ended " << apart << " ms after the host";
     EXPECT_LE(MsSince(cut), 13000);
+}
+
+// Through a link that loses, doubles and reorders datagrams: the reliable messages arrive
+// each once and in order, the unreliable ones never twice.
+TEST_F(NetLink, ReliableMessagesArriveOnceAndInOrderUnreliableOnesNeverTwice) {
+    Start(1000, false, {"--duplicate=20", "--reorder=20"});
+    std::vector<int> reliable_seen;
+    std::vector<int> unreliable_seen;
+    constexpr int kEach = 150;
+    int sent = 0;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until && (static_cast<int>(reliable_seen.size()) < kEach || sent < kEach)) {
+        if (sent < kEach) {
+            const std::uint8_t reliable[3] = {'R', static_cast<std::uint8_t>(sent >> 8), static_cast<std::uint8_t>(sent)};
+            const std::uint8_t unreliable[3] = {'U', static_cast<std::uint8_t>(sent >> 8), static_cast<std::uint8_t>(sent)};
+            platform::net_send(join_.link, reliable, sizeof reliable, true);
+            platform::net_send(join_.link, unreliable, sizeof unreliable, false);
+            ++sent;
+        }
+        join_.Frame(false);
+        for (int events = 0; events < 1000; ++events) {
+            platform::NetEvent e = platform::net_poll(host_.link);
+            if (e.kind == platform::NetEvent::Kind::none) break;
+            ASSERT_NE(e.kind, platform::NetEvent::Kind::ended);
+            if (e.kind != platform::NetEvent::Kind::received || e.data.size() != 3) continue;
+            const int number = (e.data[1] << 8) | e.data[2];
+            (e.data[0] == 'R' ? reliable_seen : unreliable_seen).push_back(number);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    std::vector<int> in_order(kEach);
+    for (int i = 0; i < kEach; ++i) in_order[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(reliable_seen, in_order);
+    std::vector<int> sorted = unreliable_seen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an unreliable packet came twice";
+    EXPECT_GT(unreliable_seen.size(), static_cast<std::size_t>(kEach / 2));
 }
 
 // A game that sends nothing for longer than the watch (a long stay on a screen that says
