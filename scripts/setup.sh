@@ -10,6 +10,8 @@ BRAKMOOR_BUILD_PACKAGES=(
   libfltk1.3-dev libglfw3-dev libpng-dev zlib1g-dev libgl-dev libx11-dev libxrandr-dev
   # the network match (ENet over UDP)
   libenet-dev
+  # asking a home router for the port (NAT-PMP, UPnP-IGD)
+  libnatpmp-dev libminiupnpc-dev
   # sound (OpenAL Soft)
   libopenal-dev
   # FLTK's CMake files name the fluid program; without it configuring stops
@@ -29,6 +31,8 @@ BRAKMOOR_TEST_PACKAGES=(
   x11-xkb-utils
   # scripts/soak reports time and peak memory with GNU time
   time
+  # network tests set up interfaces in namespaces of their own (ip, unshare)
+  iproute2 util-linux
 )
 
 # What scripts/package needs besides building: the file utility for CPack's dependency

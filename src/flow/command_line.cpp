@@ -26,8 +26,11 @@ constexpr const char* kUsage =
     "                      the host plays green and chooses the arena\n"
     "  --join=HOST[:PORT]  join the game hosted at HOST (a name or an IPv4\n"
     "                      address), port PORT (default 27615); you play red\n"
-    "  --input-delay=N     in a network match, let your keys act N frames (0-3,\n"
-    "                      default 0) late, for fewer corrections on slow links\n"
+    "  --no-port-mapping   as host, do not ask the router to pass the port on\n"
+    "                      (it is asked through NAT-PMP or UPnP, 20 minutes at a time)\n"
+    "  --input-delay=N     in a network match, let your keys act N frames (0-3)\n"
+    "                      late, for fewer corrections on slow links; 'auto' (the\n"
+    "                      default) picks 0-2 from the link's round trip\n"
     "  --help              show this help and exit\n"
     "  --keys              show the keys in force for both tanks and where they\n"
     "                      came from, then exit\n"
@@ -53,6 +56,7 @@ std::string absolute_file(std::string_view name) {
 CommandLine read_command_line(int argc, const char* const argv[]) {
     CommandLine command;
     std::string_view conflicting;  // the last --computer or --record, which --replay excludes
+    std::string_view sideless;     // the last network argument that is not --host or --join
     for (int i = 1; i < argc && command.action == CommandLine::Action::play; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help") {
@@ -81,6 +85,8 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         } else if (!read_net_argument(argument, command.options.net)) {
             command.action = CommandLine::Action::refuse;
             command.refused = argument;
+        } else if (!argument.starts_with("--host") && !argument.starts_with("--join")) {
+            sideless = argument.starts_with("--input-delay") ? "--input-delay" : argument;
         }
     }
     // A replay is watched, not played: there is no computer in it, no match to record and
@@ -95,7 +101,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     // A network match needs a side, and has no room for the computer.
     } else if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty()) {
         command.action = CommandLine::Action::refuse;
-        command.why = "--input-delay needs --host or --join";
+        command.why = std::string(sideless) + " needs --host or --join";
     } else if (command.action == CommandLine::Action::play && net && command.options.computer) {
         command.action = CommandLine::Action::refuse;
         command.why = "--computer cannot play a network match";

@@ -13,6 +13,7 @@
 #include "flow/net_screens.h"
 #include "flow/replay_flow.h"
 #include "flow/screen_pads.h"
+#include "netplay/input_delay.h"
 #include "netplay/session.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -362,6 +363,13 @@ private:
         return TMatch::Create(arena, explosion_);
     }
 
+    // The fixed delay, or the one the link's round trip calls for (measured by now: the
+    // greeting and the arena choice went there and back).
+    int InputDelay() const {
+        return options_.auto_input_delay ? netplay::input_delay_for_round_trip(platform::net_round_trip_ms(link_))
+                                         : options_.input_delay;
+    }
+
     bool PlayMatch(const netplay::ArenaChoice& choice) {
         TMatch start = MatchOn(choice.map);
         // The host checks its map; one sent by another build could still cover a start.
@@ -371,7 +379,7 @@ private:
         }
         session_ = std::make_unique<netplay::Session>(netplay::NetState{std::move(start), {}, {}},
                                                       options_.host ? netplay::Side::green : netplay::Side::red,
-                                                      choice.start_clock, options_.input_delay);
+                                                      choice.start_clock, InputDelay());
         session_->KeepConfirmedHashes(watch_ && watch_->on_confirmed);
         reported_ = 0;
         // Kept as every match is: its confirmed frames, among the automatic saves and in the

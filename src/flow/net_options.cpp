@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view kHost = "--host";
 constexpr std::string_view kJoin = "--join=";
 constexpr std::string_view kDelay = "--input-delay=";
+constexpr std::string_view kNoPortMapping = "--no-port-mapping";
 
 NetOptions& options_in(std::optional<NetOptions>& net) {
     if (!net) {
@@ -75,10 +76,20 @@ bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net
         net = parsed;
         return true;
     }
+    if (argument == kNoPortMapping) {
+        options_in(net).port_mapping = false;
+        return true;
+    }
+    if (argument.starts_with(kDelay) && argument.substr(kDelay.size()) == "auto") {
+        options_in(net).auto_input_delay = true;
+        options_in(net).input_delay = 0;
+        return true;
+    }
     if (argument.starts_with(kDelay) && argument.size() == kDelay.size() + 1) {
         const char c = argument.back();
         if (c < '0' || c > '3') return false;
         options_in(net).input_delay = c - '0';
+        options_in(net).auto_input_delay = false;
         return true;
     }
     return false;

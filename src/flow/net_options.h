@@ -9,12 +9,17 @@ struct NetOptions {
     bool host = false;     // true: wait for a player; false: join `address`
     std::string address;   // the host to join: a name or an address
     int port = 0;          // the port to listen on or to join
-    int input_delay = 0;   // frames (0..3) before the local keys act
+    // Frames (0..3) before the local keys act; with `auto_input_delay` the game picks them
+    // from the link's round trip (netplay::input_delay_for_round_trip) and this is unused.
+    int input_delay = 0;
+    bool auto_input_delay = true;
     std::string record_file;  // --record: each match saved here too (absolute), or empty
+    bool port_mapping = true;  // the host asks its router to pass the port on (--no-port-mapping: not)
 };
 
 // "--host", "--host=PORT", "--join=HOST", "--join=HOST:PORT", "--join=[IPV6]:PORT" (an IPv6
-// address without brackets takes no port) and "--input-delay=N" (0..3): takes the argument
+// address without brackets takes no port) and "--input-delay=N" (0..3) or "--input-delay=auto"
+// (the default) and "--no-port-mapping": takes the argument
 // into `net` and returns true; false for any other argument or for a malformed value.
 bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net);
 

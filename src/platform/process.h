@@ -18,6 +18,11 @@ constexpr int image_unloadable = 5; // an image does not load
 constexpr int display_lost = 6;     // the X server went away
 constexpr int replay_unreadable = 7; // a replay to watch cannot be used
 constexpr int net_desync = 8;       // the two games of a network match computed a frame differently
+// A network match that could not begin; Esc on its screens is still 0.
+constexpr int net_incompatible = 9;  // the other game is another version, or computes matches differently
+constexpr int net_map_refused = 10;  // the host's map cannot be played (a start on a solid block, too big)
+constexpr int net_port_unusable = 11; // the host cannot take its port (in use, not allowed)
+constexpr int net_no_connection = 12; // a join found no game: no such name, no answer, or the host busy
 }  // namespace exit_status
 
 // Makes the executable's directory the working directory. Called first by main().

@@ -315,9 +315,52 @@ TEST(CommandLine, NetworkMatchArguments) {
         EXPECT_EQ(command.options.net->port, c.port);
         EXPECT_EQ(command.options.net->input_delay, c.input_delay);
     }
+    // The input delay is picked from the link unless a number fixes it; the last word counts.
+    const struct {
+        std::vector<const char*> arguments;
+        bool picked;
+        int fixed;
+    } delays[] = {
+        {{"--host"}, true, 0},
+        {{"--join=h", "--input-delay=auto"}, true, 0},
+        {{"--host", "--input-delay=2"}, false, 2},
+        {{"--input-delay=0", "--join=h"}, false, 0},
+        {{"--host", "--input-delay=3", "--input-delay=auto"}, true, 0},
+        {{"--input-delay=auto", "--host", "--input-delay=1"}, false, 1},
+    };
+    for (const auto& d : delays) {
+        SCOPED_TRACE(d.arguments.back());
+        std::vector<const char*> argv{"brakmoor"};
+        argv.insert(argv.end(), d.arguments.begin(), d.arguments.end());
+        const CommandLine command = read_command_line(static_cast<int>(argv.size()), argv.data());
+        ASSERT_EQ(command.action, A::play);
+        ASSERT_TRUE(command.options.net);
+        EXPECT_EQ(command.options.net->auto_input_delay, d.picked);
+        if (!d.picked) {
+            EXPECT_EQ(command.options.net->input_delay, d.fixed);
+        }
+    }
+    for (const char* wrong : {"--input-delay=", "--input-delay=Auto", "--input-delay=autox", "--input-delay=a",
+                              "--input-delay=-1", "--input-delay=12"}) {
+        const char* argv[] = {"brakmoor", "--host", wrong};
+        const CommandLine command = read_command_line(3, argv);
+        EXPECT_EQ(command.action, A::refuse) << wrong;
+        EXPECT_EQ(command.refused, wrong);
+    }
+    // The host asks its router for the port unless told not to.
+    for (const auto& [arguments, asks] : std::vector<std::pair<std::vector<const char*>, bool>>{
+             {{"--host"}, true}, {{"--host", "--no-port-mapping"}, false}, {{"--no-port-mapping", "--host=4000"}, false}}) {
+        std::vector<const char*> argv{"brakmoor"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const CommandLine command = read_command_line(static_cast<int>(argv.size()), argv.data());
+        ASSERT_EQ(command.action, A::play);
+        ASSERT_TRUE(command.options.net);
+        EXPECT_EQ(command.options.net->port_mapping, asks) << arguments.back();
+    }
     // Arguments that do not go together: one line saying why, then the usage.
     for (const auto& [arguments, why] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--input-delay=2"}, "--input-delay needs --host or --join"},
+             {{"--no-port-mapping"}, "--no-port-mapping needs --host or --join"},
              {{"--host", "--computer"}, "--computer cannot play a network match"},
              {{"--join=h", "--replay=x.brakmoor-replay"}, "a network match cannot be played with --replay"}}) {
         const Answer a = answer(arguments);
@@ -333,7 +376,7 @@ TEST(CommandLine, NetworkMatchArguments) {
         EXPECT_EQ(command.options.net->record_file, "/tmp/duel.brakmoor-replay");
     }
     // The usage tells how, with the default port.
-    for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "reachable"}) {
+    for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "'auto'", "--no-port-mapping", "reachable"}) {
         EXPECT_NE(usage().find(text), std::string::npos) << text;
     }
 }

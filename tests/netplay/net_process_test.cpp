@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "child.h"
 #include "netplay/net_state.h"
@@ -172,20 +173,92 @@ INSTANTIATE_TEST_SUITE_P(Links, WholeMatch,
                                            LinkCase{"rtt100_jitter20_loss5", 40, 20, 5, 1}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(NetProcess, ASideKilledMidMatchIsNoticedWithinFiveSeconds) {
+// The link waits out ten seconds of silence (a passing outage) before it counts the other
+// side lost.
+TEST_F(NetProcess, ASideKilledMidMatchIsNoticedWithinTwelveSeconds) {
     Child host(Peer(HostArg(), 3), dir_.path(), "host");
     Child join(Peer(JoinArg(host_port_), 4), dir_.path(), "join");
     ASSERT_TRUE(join.WaitForOut("confirmed 0 200 ", 60000)) << join.Err();
     join.Kill(SIGKILL);
     const auto killed = Clock::now();
-    ASSERT_TRUE(host.WaitForOut("message The connection to the other player was lost", 10000)) << host.Out().substr(0, 500);
+    ASSERT_TRUE(host.WaitForOut("message The connection to the other player was lost", 15000)) << host.Out().substr(0, 500);
     const auto noticed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count();
-    EXPECT_LE(noticed_ms, 5000);
+    EXPECT_LE(noticed_ms, 12000);
     std::printf("the host noticed the killed side after %lld ms\n", static_cast<long long>(noticed_ms));
     const std::optional<int> status = host.Wait(20000);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
 }
+
+// The link between two games is cut both ways mid-match. A cut shorter than the silence watch
+// passes: both games play on past it and agree frame for frame. A longer one ends both with
+// the same message, within a second of each other and twelve seconds of the cut.
+class Outage : public NetProcess, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Outage, APassingCutIsPlayedThroughAndALongOneEndsBothTogether) {
+    const int cut_ms = GetParam();
+    const int relay_port = FreeUdpPort();
+    Child host(Peer(HostArg(), 11), dir_.path(), "host");
+    Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), "10", "5", "0", "7", "200",
+                 "--cut=" + std::to_string(cut_ms)},
+                dir_.path(), "relay");
+    ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+    Child join(Peer(JoinArg(relay_port), 12), dir_.path(), "join");
+    ASSERT_TRUE(join.WaitForOut("confirmed 0 200 ", 60000)) << join.Err();
+    relay.Kill(SIGUSR1);
+    const auto cut = Clock::now();
+    const std::string lost = "message The connection to the other player was lost";
+    if (cut_ms < platform::kNetSilenceMs) {
+        // For the record: how soon after the link is mended the host confirms frames again.
+        const auto last_frame = [&] {
+            const auto hashes = Confirmed(host.Out());
+            return hashes.empty() ? 0u : hashes.rbegin()->first.second;
+        };
+        std::this_thread::sleep_for(std::chrono::milliseconds(cut_ms / 2));
+        const std::uint32_t stalled_at = last_frame();
+        ASSERT_TRUE(relay.WaitForOut("mended", cut_ms + 5000));
+        const auto mended = Clock::now();
+        for (int polls = 0; polls < 500 && last_frame() == stalled_at; ++polls) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::printf("after a %d ms cut the host confirmed frame %u again %lld ms after the link was mended\n", cut_ms,
+                    stalled_at,
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mended).count()));
+        // A second of play after the stall on both sides, or a match that came to its end
+        // (the tanks meet soon in this arena).
+        const std::string again = "confirmed 0 " + std::to_string(stalled_at + 60) + " ";
+        for (Child* side : {&host, &join}) {
+            if (side->WaitForOut(again, 20000)) continue;
+            const std::optional<int> ended = side->Wait(0);
+            ASSERT_TRUE(ended && *ended == 0) << side->Out().substr(side->Out().size() - std::min<std::size_t>(side->Out().size(), 500));
+        }
+        EXPECT_EQ(host.Out().find(lost), std::string::npos);
+        EXPECT_EQ(join.Out().find(lost), std::string::npos);
+        const auto host_hashes = Confirmed(host.Out());
+        const auto join_hashes = Confirmed(join.Out());
+        std::size_t compared = 0;
+        for (const auto& [key, hash] : host_hashes) {
+            const auto theirs = join_hashes.find(key);
+            if (theirs == join_hashes.end()) continue;
+            ASSERT_EQ(hash, theirs->second) << "match " << key.first << " frame " << key.second;
+            ++compared;
+        }
+        EXPECT_GT(compared, static_cast<std::size_t>(stalled_at));
+        return;
+    }
+    ASSERT_TRUE(host.WaitForOut(lost, 14000)) << host.Out().substr(0, 500);
+    const auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cut).count();
+    ASSERT_TRUE(join.WaitForOut(lost, 1500)) << join.Out().substr(0, 500);
+    const auto join_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cut).count();
+    std::printf("after a %d ms cut both games said the link was lost, %lld and %lld ms after it\n", cut_ms,
+                static_cast<long long>(host_ms), static_cast<long long>(join_ms));
+    EXPECT_LE(host_ms, 12000);
+    EXPECT_LE(join_ms, 12000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, Outage, ::testing::Values(2000, 5000, 11000),
+                         [](const auto& param_info) { return "ms" + std::to_string(param_info.param); });
 
 // Two games that compute a frame differently: both stop the match naming the same frame,
 // end with the desync status, and each leaves a record holding both sides' keys up to that

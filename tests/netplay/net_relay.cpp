@@ -2,7 +2,14 @@
 // writes to 127.0.0.1:LISTEN go to 127.0.0.1:TARGET and the answers go back, each one held
 // for DELAY to DELAY + JITTER ms (so later ones may overtake earlier ones) or dropped with
 // LOSS per cent. Ends by itself after SECONDS, or on SIGTERM.
-//   net_relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SEED SECONDS
+//   net_relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SEED SECONDS [OPTION...]
+// Options:
+//   --duplicate=P  sends P per cent of the datagrams twice
+//   --reorder=P    holds P per cent back long enough for the next ones to overtake them
+//   --cut=MS       each SIGUSR1 cuts the link both ways for MS milliseconds: what arrives
+//                  meanwhile is dropped ("cut" and "mended" lines on stdout)
+//   --one-way      a cut drops only what goes to the target; the answers still come back
+// On its way out it prints "bytes TO_TARGET TO_CLIENT DATAGRAMS_TO_TARGET DATAGRAMS_TO_CLIENT".
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +20,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <map>
 #include <random>
 #include <vector>
@@ -20,6 +29,7 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_cuts = 0;  // SIGUSR1s received
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,9 +59,30 @@ struct Held {
 
 }  // namespace
 
+// The value of "--NAME=VALUE" when `arg` is that option.
+bool Option(const char* arg, const char* name, int& value) {
+    const std::string prefix = std::string("--") + name + "=";
+    if (std::strncmp(arg, prefix.c_str(), prefix.size()) != 0) return false;
+    value = std::atoi(arg + prefix.size());
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 8) {
-        std::fprintf(stderr, "usage: net_relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SEED SECONDS\n");
+    int duplicate = 0;
+    int reorder = 0;
+    int cut_ms = 0;
+    bool one_way = false;
+    bool usable = argc >= 8;
+    for (int i = 8; usable && i < argc; ++i) {
+        const bool flag = std::strcmp(argv[i], "--one-way") == 0;
+        one_way = one_way || flag;
+        usable = flag || Option(argv[i], "duplicate", duplicate) || Option(argv[i], "reorder", reorder) ||
+                 Option(argv[i], "cut", cut_ms);
+    }
+    if (!usable) {
+        std::fprintf(stderr,
+                     "usage: net_relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SEED SECONDS"
+                     " [--duplicate=P] [--reorder=P] [--cut=MS] [--one-way]\n");
         return 2;
     }
     const int listen_port = std::atoi(argv[1]);
@@ -62,6 +93,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(static_cast<unsigned>(std::atoi(argv[6])));
     const auto end = Clock::now() + std::chrono::seconds(std::atoi(argv[7]));
     std::signal(SIGTERM, [](int) { g_stop = 1; });
+    std::signal(SIGUSR1, [](int) { g_cuts = g_cuts + 1; });
 
     // One socket faces the client, another (its own port) faces the target.
     const int outside = BoundSocket(listen_port);
@@ -74,8 +106,25 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> spread(0, jitter);
     std::printf("relay ready\n");
     std::fflush(stdout);
+    int cuts_seen = 0;
+    Clock::time_point mended{};  // the link is cut until then
+    bool cut = false;
+    std::uint64_t bytes[2] = {0, 0};      // to the target, to the client
+    std::uint64_t datagrams[2] = {0, 0};
 
     while (!g_stop && Clock::now() < end) {
+        if (cuts_seen != g_cuts) {
+            cuts_seen = g_cuts;
+            mended = Clock::now() + std::chrono::milliseconds(cut_ms);
+            cut = true;
+            std::printf("cut\n");
+            std::fflush(stdout);
+        }
+        if (cut && Clock::now() >= mended) {
+            cut = false;
+            std::printf("mended\n");
+            std::fflush(stdout);
+        }
         pollfd fds[2] = {{outside, POLLIN, 0}, {inside, POLLIN, 0}};
         ::poll(fds, 2, 1);
         for (int i = 0; i < 2; ++i) {
@@ -90,18 +139,31 @@ int main(int argc, char** argv) {
                 client = from;
                 have_client = true;
             }
+            if (i == 1 && !have_client) continue;
+            if (cut && (i == 0 || !one_way)) continue;
             if (percent(rng) < loss) continue;
-            const auto due = Clock::now() + std::chrono::milliseconds(delay + spread(rng));
-            Held h{i == 0 ? inside : outside, i == 0 ? target : client, {buffer, buffer + n}};
-            held.emplace(due, std::move(h));
+            int wait_ms = delay + spread(rng);
+            if (percent(rng) < reorder) wait_ms += 2 * (delay + jitter) + 20;
+            const int copies = percent(rng) < duplicate ? 2 : 1;
+            for (int copy = 0; copy < copies; ++copy) {
+                Held h{i == 0 ? inside : outside, i == 0 ? target : client, {buffer, buffer + n}};
+                held.emplace(Clock::now() + std::chrono::milliseconds(wait_ms + copy), std::move(h));
+            }
         }
         const auto now = Clock::now();
         while (!held.empty() && held.begin()->first <= now) {
             const Held& h = held.begin()->second;
             ::sendto(h.fd, h.bytes.data(), h.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&h.to), sizeof h.to);
+            const int way = h.fd == inside ? 0 : 1;
+            bytes[way] += h.bytes.size();
+            ++datagrams[way];
             held.erase(held.begin());
         }
     }
+    std::printf("bytes %llu %llu %llu %llu\n", static_cast<unsigned long long>(bytes[0]),
+                static_cast<unsigned long long>(bytes[1]), static_cast<unsigned long long>(datagrams[0]),
+                static_cast<unsigned long long>(datagrams[1]));
+    std::fflush(stdout);
     ::close(outside);
     ::close(inside);
     return 0;

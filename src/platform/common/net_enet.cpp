@@ -26,6 +26,12 @@ constexpr enet_uint8 kUnreliableChannel = 1;
 // that is busy; a peer that went silent ends with 0.
 constexpr enet_uint32 kEndLeft = 1;
 constexpr enet_uint32 kEndBusy = 2;
+constexpr enet_uint32 kEndLost = 3;  // this side heard nothing for kNetSilenceMs
+// How much longer than the silence watch ENet keeps resending before it gives up itself.
+constexpr int kNetEnetGraceMs = 2000;
+// With nothing of its own sent for this long, the link sends the peer an empty datagram,
+// so that the peer's silence watch hears this side even when the game above is quiet.
+constexpr enet_uint32 kKeepAliveMs = 500;
 // Nothing the game sends comes near these; a peer that announces more is cut off by ENet
 // before it makes us hold megabytes.
 constexpr std::size_t kMaximumPacket = 128 * 1024;
@@ -49,6 +55,8 @@ struct NetLink {
     bool connected = false;
     enet_uint32 started = 0;       // enet_time_get() when the join began
     enet_uint32 connected_at = 0;  // and when the peer connected
+    enet_uint32 heard = 0;         // when the last datagram of any kind came from the peer
+    enet_uint32 said = 0;          // when this side last sent the peer something of its own
     std::deque<NetEvent> events;
 
     ~NetLink() {
@@ -58,18 +66,45 @@ struct NetLink {
 
 namespace {
 
-ENetHost* make_host(const ENetAddress* address) {
-    ENetHost* host = enet_host_create(address, kPeers, kChannels, 0, 0);
+// Every datagram that reaches the host passes here before ENet reads it: one from the
+// player's address, whatever it carries (keys, a keep-alive, an acknowledgement, a resend),
+// shows that the player is still there. ENet's own lastReceiveTime moves on
+// acknowledgements only, which after an outage wait for its backed-off resends while the
+// keys already flow again.
+int note_datagram(ENetHost* host, ENetEvent*) {
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer& peer = host->peers[i];
+        auto* link = static_cast<NetLink*>(peer.data);
+        if (!link || link->peer != &peer) continue;
+        if (peer.address.host == host->receivedAddress.host && peer.address.port == host->receivedAddress.port) {
+            link->heard = enet_time_get();
+        }
+    }
+    return 0;  // ENet still handles the datagram
+}
+
+// A host has room for the player and a few it turns away; a joining side for its one
+// connection to the host only, so that nobody else can connect to it.
+ENetHost* make_host(const ENetAddress* address, std::size_t peers) {
+    ENetHost* host = enet_host_create(address, peers, kChannels, 0, 0);
     if (host) {
         host->maximumPacketSize = kMaximumPacket;
         host->maximumWaitingData = kMaximumWaiting;
+        host->intercept = note_datagram;
     }
     return host;
 }
 
-void watch_silence(ENetPeer* peer) {
-    // ENet pings every half second; a ping or resend unanswered this long ends the link.
-    enet_peer_timeout(peer, 0, static_cast<enet_uint32>(kNetSilenceMs), static_cast<enet_uint32>(kNetJoinMs));
+// The peer becomes the link's player: its datagrams are noted from now on, and ENet is told
+// to keep resending to it for longer than the link's own silence watch, so that the watch,
+// which counts every datagram, is what decides that the player is gone. ENet on its own
+// gives up once an unacknowledged resend is kNetSilenceMs old (and earlier on a link with a
+// short round trip), which an outage of a few seconds reaches while the keys flow again.
+void adopt_peer(NetLink& link, ENetPeer* peer) {
+    peer->data = &link;
+    link.heard = enet_time_get();
+    const auto beyond_watch = static_cast<enet_uint32>(kNetSilenceMs + kNetEnetGraceMs);
+    enet_peer_timeout(peer, 0, beyond_watch, beyond_watch);
 }
 
 NetEvent ended(NetEnd why) {
@@ -82,15 +117,19 @@ NetEvent ended(NetEnd why) {
 void take_event(NetLink& link, const ENetEvent& e) {
     switch (e.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        if (link.joining) {
+        if (link.joining && e.peer != link.peer) {
+            // Someone else reached the joining side's port: only the host it called counts.
+            enet_peer_reset(e.peer);
+        } else if (link.joining) {
             link.connected = true;
             link.connected_at = enet_time_get();
+            link.heard = link.connected_at;
             link.events.push_back({NetEvent::Kind::connected, {}, NetEnd::none});
         } else if (!link.peer) {
             link.peer = e.peer;
             link.connected = true;
             link.connected_at = enet_time_get();
-            watch_silence(e.peer);
+            adopt_peer(link, e.peer);
             link.events.push_back({NetEvent::Kind::connected, {}, NetEnd::none});
         } else {
             // A match has its two players; anyone else hears that the host is busy.
@@ -98,7 +137,8 @@ void take_event(NetLink& link, const ENetEvent& e) {
         }
         break;
     case ENET_EVENT_TYPE_RECEIVE:
-        if (e.peer == link.peer && link.connected) {
+        // An empty packet is the other side's keep-alive: it has done its work by arriving.
+        if (e.peer == link.peer && link.connected && e.packet->dataLength > 0) {
             NetEvent event;
             event.kind = NetEvent::Kind::received;
             event.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
@@ -114,6 +154,7 @@ void take_event(NetLink& link, const ENetEvent& e) {
         } else if (!link.connected) {
             link.events.push_back(ended(NetEnd::timed_out));
         } else {
+            // kEndLost: the other side heard nothing from this one and said so as it went.
             link.events.push_back(ended(e.data == kEndLeft ? NetEnd::left : NetEnd::lost));
         }
         link.peer = nullptr;
@@ -124,26 +165,39 @@ void take_event(NetLink& link, const ENetEvent& e) {
     }
 }
 
-// ENet notices silence only when a resend falls due, which its back-off spaces out to
-// seconds (a killed peer took up to 5.5 s, measured); the game promises to notice within 5 s.
-// Every frame the peer sends keys, and ENet pings an idle link every half second, so
-// kNetSilenceMs without a datagram means the peer is gone.
+// The player is lost after kNetSilenceMs without a single datagram from it. While it is
+// there, something comes at least every kKeepAliveMs (the game's own messages, else the
+// keep-alives), so the silence is an outage or a player that is gone. The side that finds
+// it says so as it goes, in case only its own way in is cut, so that both sides end together.
+// A join that the host never answers ends after kNetJoinMs.
 void check_silence(NetLink& link) {
     if (!link.peer) return;
     const enet_uint32 now = enet_time_get();
-    // ENet stamps a peer's lastReceiveTime on acknowledgements (pings included), not on the
-    // datagram that completes the connection: count from the connection at least.
-    const enet_uint32 last = link.peer->lastReceiveTime;
-    const enet_uint32 heard = last != 0 && ENET_TIME_GREATER(last, link.connected_at)
-                                  ? last
-                                  : link.connected_at;
-    const bool lost = link.connected && ENET_TIME_DIFFERENCE(now, heard) > static_cast<enet_uint32>(kNetSilenceMs);
+    const bool lost = link.connected && ENET_TIME_DIFFERENCE(now, link.heard) > static_cast<enet_uint32>(kNetSilenceMs);
     const bool unanswered = !link.connected && link.joining && ENET_TIME_DIFFERENCE(now, link.started) > static_cast<enet_uint32>(kNetJoinMs);
     if (!lost && !unanswered) return;
-    enet_peer_reset(link.peer);
+    if (lost) {
+        enet_peer_disconnect_now(link.peer, kEndLost);
+    } else {
+        enet_peer_reset(link.peer);
+    }
     link.peer = nullptr;
     link.connected = false;
     link.events.push_back(ended(lost ? NetEnd::lost : NetEnd::timed_out));
+}
+
+// An empty datagram to the peer when this side has sent nothing for kKeepAliveMs.
+void keep_alive(NetLink& link) {
+    if (!link.peer || !link.connected) return;
+    const enet_uint32 now = enet_time_get();
+    if (ENET_TIME_DIFFERENCE(now, link.said) < kKeepAliveMs) return;
+    ENetPacket* packet = enet_packet_create(nullptr, 0, ENET_PACKET_FLAG_UNSEQUENCED);
+    if (!packet) return;
+    if (enet_peer_send(link.peer, kUnreliableChannel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return;
+    }
+    link.said = now;
 }
 
 }  // namespace
@@ -161,7 +215,7 @@ NetLinkRef net_host(int port, std::string* why) {
     address.host = ENET_HOST_ANY;
     address.port = static_cast<enet_uint16>(port);
     errno = 0;
-    ENetHost* host = make_host(&address);
+    ENetHost* host = make_host(&address, kPeers);
     if (!host) {
         if (why) *why = errno != 0 ? std::strerror(errno) : "the port cannot be opened";
         return nullptr;
@@ -190,7 +244,7 @@ NetLinkRef net_join(const std::string& name, int port, std::string* why) {
         return nullptr;
     }
     address.port = static_cast<enet_uint16>(port);
-    ENetHost* host = make_host(nullptr);
+    ENetHost* host = make_host(nullptr, 1);
     if (!host) {
         if (why) *why = std::strerror(errno);
         return nullptr;
@@ -204,7 +258,7 @@ NetLinkRef net_join(const std::string& name, int port, std::string* why) {
         if (why) *why = "no connection could be started";
         return nullptr;
     }
-    watch_silence(link->peer);
+    adopt_peer(*link, link->peer);
     return link;
 }
 
@@ -217,6 +271,7 @@ void net_send(const NetLinkRef& link, const std::uint8_t* data, std::size_t size
         enet_packet_destroy(packet);
         return;
     }
+    link->said = enet_time_get();
     // Out now rather than with the next poll, a frame later: a key's way to the other
     // screen is one frame shorter (measured: 84 ms at 45..55 ms each way before, see
     // bench_net).
@@ -234,6 +289,7 @@ NetEvent net_poll(const NetLinkRef& link) {
             got = enet_host_check_events(link->host, &e);
         }
         check_silence(*link);
+        keep_alive(*link);
     }
     if (link->events.empty()) return {};
     NetEvent event = std::move(link->events.front());
@@ -265,6 +321,13 @@ NetTraffic net_traffic(const NetLinkRef& link) {
     return {link->host->totalSentData, link->host->totalReceivedData};
 }
 
+int net_local_port(const NetLinkRef& link) {
+    if (!link || !link->host) return 0;
+    ENetAddress address{};
+    if (enet_socket_get_address(link->host->socket, &address) != 0) return 0;
+    return address.port;
+}
+
 int net_round_trip_ms(const NetLinkRef& link) {
     if (!link || !link->peer) return 0;
     return static_cast<int>(link->peer->roundTripTime);
@@ -272,20 +335,21 @@ int net_round_trip_ms(const NetLinkRef& link) {
 
 std::vector<std::string> local_addresses() {
     std::vector<std::string> found;
-    std::vector<std::string> loopback;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return found;
     for (const ifaddrs* a = list; a; a = a->ifa_next) {
-        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP)) continue;
+        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
         // Only IPv4: this build's ENet reaches nothing else.
         if (a->ifa_addr->sa_family != AF_INET) continue;
-        char text[INET_ADDRSTRLEN] = {};
         const auto* four = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        // 127.x.x.x and 0.0.0.0 lead back to whichever machine uses them.
+        const std::uint32_t host_order = ntohl(four->sin_addr.s_addr);
+        if ((host_order >> 24) == 127 || host_order == 0) continue;
+        char text[INET_ADDRSTRLEN] = {};
         if (!inet_ntop(AF_INET, &four->sin_addr, text, sizeof text)) continue;
-        ((a->ifa_flags & IFF_LOOPBACK) ? loopback : found).emplace_back(text);
+        found.emplace_back(text);
     }
     freeifaddrs(list);
-    found.insert(found.end(), loopback.begin(), loopback.end());
     return found;
 }
 
