@@ -98,12 +98,16 @@ public:
 
     // True once every byte of the changes has been used: a decoded replay's are used up
     // exactly by its last frame.
-    bool used_up() const { return !pending_ && at_ == changes_.size(); }
+    bool used_up() const { return !pending_ && at_ == changes_->size(); }
+
+    // Takes up the place of `other`, a reader of a replay with the same changes (perhaps
+    // another copy of it, or one since moved), and reads on from there in its own.
+    void TakePlace(const FrameReader& other);
 
 private:
     bool ReadRecord(std::string* why);
 
-    const std::vector<std::uint8_t>& changes_;
+    const std::vector<std::uint8_t>* changes_;  // a pointer, so a reader can be copied back
     std::uint32_t frames_;
     std::uint8_t phase_;
     std::size_t at_ = 0;             // the next unread byte of the changes
@@ -128,27 +132,49 @@ public:
     Playback(const Replay& replay, const platform::ImageRef& explosion);
 
     TMatch& match() { return match_; }
+    const TMatch& match() const { return match_; }
     std::uint32_t frame() const { return reader_.frame(); }  // frames played so far
     bool finished() const { return reader_.done(); }
+    // The clock reading of the frame played last (the replay's first one before any): the
+    // reading to draw the match at.
+    std::int32_t clock() const { return clock_; }
     // Plays the next frame's update; `over` gets TMatch::Update's answer. Returns the
     // frame's input (its clock is the reading to draw the frame at).
     FrameInput Step(bool& over);
 
+    // Where the playback stands, to come back to later: the match copied (TMatch::Clone)
+    // with the reader's place in the replay.
+    struct Mark {
+        FrameReader reader;
+        TMatch match;
+        std::int32_t clock;
+    };
+    Mark Save() const { return Mark{reader_, match_.Clone(), clock_}; }
+    // Goes back (or on) to `mark`, saved from a playback of the same replay (or of a copy
+    // of it); the mark stays as it was, so it serves again. The playback keeps its own
+    // explosion image and reads on in its own replay.
+    void Restore(const Mark& mark);
+
 private:
     FrameReader reader_;
     TMatch match_;
+    std::int32_t clock_;
 };
+
+class Snapshots;
 
 // Plays the whole replay without drawing and checks that it is the match it claims: its
 // map leaves both tanks' starts free, as the game asks of a map, the state hashes agree at
 // every checkpoint, no input follows the frame in which the match ended, and it ends as
 // recorded. False with the reason in `why` otherwise. The tanks'
-// images must be registered (they take part in the hits).
-bool Verify(const Replay& replay, std::string* why = nullptr);
+// images must be registered (they take part in the hits). With `snapshots`, keeps there the
+// snapshots a viewer seeks from (replay_viewer.h), taken on the way.
+bool Verify(const Replay& replay, std::string* why = nullptr, Snapshots* snapshots = nullptr);
 
 // Reads, decodes and verifies the replay file at `path`. Nothing, with a message that
-// names the file and the reason in `message`, when it cannot be used.
-std::optional<Replay> Load(const std::string& path, std::string* message = nullptr);
+// names the file and the reason in `message`, when it cannot be used. `snapshots` as for
+// Verify.
+std::optional<Replay> Load(const std::string& path, std::string* message = nullptr, Snapshots* snapshots = nullptr);
 
 // ---- Where replays are kept.
 
