@@ -6,7 +6,9 @@
 #include <system_error>
 #include <string_view>
 
+#include "assets/assets.h"
 #include "flow/keys_report.h"
+#include "flow/replay_listing.h"
 #include "platform/process.h"
 
 namespace {
@@ -19,7 +21,9 @@ constexpr const char* kUsage =
     "                      easy, normal (the default) or hard\n"
     "  --record=FILE       save each match to FILE too (every match is also kept\n"
     "                      among the automatic saves)\n"
-    "  --replay=FILE       watch the match saved in FILE\n"
+    "  --replay[=FILE]     watch the match saved in FILE; with a folder, the newest\n"
+    "                      replay in it; alone or with 'last', the last match kept\n"
+    "  --replays           list the kept matches, newest first, and exit\n"
     "  --host[=PORT]       play someone on another machine: wait for them to join\n"
     "                      on UDP port PORT (default 27615), which must be reachable\n"
     "                      (open it in a firewall, forward it on a home router);\n"
@@ -67,6 +71,10 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         } else if (argument.starts_with(kRecord) && argument.size() > kRecord.size()) {
             command.options.record_file = absolute_file(argument.substr(kRecord.size()));
             conflicting = argument;
+        } else if (argument == "--replays") {
+            command.action = CommandLine::Action::replays;
+        } else if (argument == "--replay" || argument == std::string(kReplay) + kNewestReplay) {
+            command.options.replay_file = kNewestReplay;
         } else if (argument.starts_with(kReplay) && argument.size() > kReplay.size()) {
             command.options.replay_file = absolute_file(argument.substr(kReplay.size()));
         } else if (argument.starts_with(kComputer) && argument.size() > kComputer.size() &&
@@ -117,6 +125,9 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
         return platform::exit_status::ok;
     case CommandLine::Action::keys:
         return print_keys(load_keys(), out);
+    case CommandLine::Action::replays:
+        register_embedded_images();
+        return print_replays(out, err);
     case CommandLine::Action::refuse:
         if (!command.why.empty()) {
             err << "brakmoor: " << command.why << '\n';

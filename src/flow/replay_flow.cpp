@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/replay_listing.h"
 #include "flow/replay_viewing.h"
 #include "flow/screen_pads.h"
 #include "flow/screens.h"
@@ -117,8 +118,10 @@ void MatchRecording::Keep(bool ended_by_lives) {
     }
 }
 
-WatchedReplay open_replay_or_fail(const std::string& path) {
+WatchedReplay open_replay_or_fail(const std::string& named) {
     std::string message;
+    const std::string path = choose_replay(named, &message);
+    if (path.empty()) platform::fail(message, platform::exit_status::replay_unreadable);
     WatchedReplay watched;
     std::optional<replay::Replay> replay = replay::Load(path, &message, &watched.snapshots);
     if (!replay) platform::fail(message, platform::exit_status::replay_unreadable);

@@ -50,10 +50,11 @@ struct WatchedReplay {
     replay::Snapshots snapshots;
 };
 
-// Reads and checks the replay that --replay names, before the dialog, so a file that cannot
-// be used never opens the display: the fatal path names the file and the reason, with the
-// status replay_unreadable. The embedded images must be registered.
-WatchedReplay open_replay_or_fail(const std::string& path);
+// Reads and checks the replay that --replay names (a file, a folder or the last match, as
+// choose_replay finds it), before the dialog, so a file that cannot be used never opens the
+// display: the fatal path names the file (or folder) and the reason, with the status
+// replay_unreadable. The embedded images must be registered.
+WatchedReplay open_replay_or_fail(const std::string& named);
 
 // Plays `watched` in the open display as it was played, with its sounds and its caption:
 // Space (or a pad's Start) pauses and resumes, the Right arrow held plays at four times the

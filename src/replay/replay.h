@@ -198,4 +198,29 @@ std::string SaveAutomatic(const std::string& directory, const std::vector<std::u
 // Writes `bytes` to `path`, replacing what was there only once all of it is written.
 bool SaveAs(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* why = nullptr);
 
+// ---- Choosing a replay to watch.
+
+// The paths of the automatic saves in `directory`, newest first by the date, time and count
+// their names carry. Files of any other name are left out; none when it cannot be read.
+std::vector<std::string> AutomaticSavesNewestFirst(const std::string& directory);
+// The newest replay file (named with kFileExtension) in the player's `directory`: the one
+// written last, the greater name first among files written in the same instant. Empty, with
+// the reason in `why`, when there is none or the directory cannot be read.
+std::string NewestReplayIn(const std::string& directory, std::string* why = nullptr);
+
+// What a kept replay holds, for a list to choose from: its match as the file says and how
+// it ended, once Load has checked it.
+struct Summary {
+    bool usable = false;
+    std::string why;       // when it is not: the reason, as Load gives it
+    About about;
+    End end = End::abandoned;
+    std::uint32_t frames = 0;
+    int green_lives = 0;   // the lives each tank had after the last frame
+    int red_lives = 0;
+};
+// Loads the replay at `path` (see Load) and plays it to its end. The tanks' images must be
+// registered.
+Summary Summarize(const std::string& path);
+
 }  // namespace replay
