@@ -107,10 +107,13 @@ int main(int argc, char** argv) {
     const std::string hour_long = hour_match(dir, kMapsDir);
     const std::string largest = largest_recorded();
     for (const auto& [name, path] : {std::pair{std::string("largest_recorded"), largest}, std::pair{std::string("hour_match"), hour_long}}) {
+        // Random starting frames: a few hundred seeks give the spread of a player's.
         benchmark::RegisterBenchmark(("BM_SeekTenSecondsBack/" + name).c_str(), BM_SeekTenSecondsBack, path)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(300);
         benchmark::RegisterBenchmark(("BM_SeekToTheStart/" + name).c_str(), BM_SeekToTheStart, path)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(300);
         benchmark::RegisterBenchmark(("BM_Check/" + name).c_str(), BM_CheckKeepingSnapshots, path, false)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);

@@ -24,6 +24,7 @@
 #include "platform/storage.h"
 #include "replay/replay.h"
 #include "screen_text.h"
+#include "scratch_dir.h"
 #include "xserver.h"
 
 namespace flowgame {
@@ -287,6 +288,30 @@ TEST_F(ReplayWindowTest, PageDownPageUpAndHomeShowTheHeadlessReplaysPictureThere
     EXPECT_TRUE(overlap(places[0], 600, places[1])) << "Page Down went elsewhere than ten seconds on";
     EXPECT_TRUE(overlap(places[0], 0, places[2])) << "Page Up did not come back to the same frame";
     EXPECT_EQ(places[3].first, 0) << "Home and a step did not show the first frame";
+}
+
+// --replay=last watches the newest automatic save under the data home: the caption gives
+// its length, which no older save there shares.
+TEST_F(ReplayWindowTest, ReplayLastWatchesTheNewestAutomaticSave) {
+    const ScratchDir home;
+    ASSERT_TRUE(home.ok());
+    const std::string kept = home.path() + "/brakmoor/replays";
+    std::filesystem::create_directories(kept);
+    std::filesystem::copy_file(recording("map1-random"), kept + "/2026-12-14_10-00-00.brakmoor-replay");
+    std::filesystem::copy_file(recording("map3-hard"), kept + "/2026-12-13_09-00-00.brakmoor-replay");
+    Game game(x, BRAKMOOR_GAME_PATH, "", {{"XDG_DATA_HOME", home.path()}}, {"--replay=last"});
+    const auto window = start(game);
+    ASSERT_TRUE(window) << game.process().stderr_text();
+    std::string seen;
+    const bool newest = xtest::wait_until(
+        [&] {
+            seen = caption(x.capture_window(*window));
+            return seen.ends_with(" / 01:00");
+        },
+        kTimeoutMs, 50);
+    EXPECT_TRUE(newest) << seen;
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
 }
 
 // A match that ended by lives: after its last frame the game-over screen naming the winner,
