@@ -9,6 +9,7 @@
 #include "assets/assets.h"
 #include "flow/keys_report.h"
 #include "flow/replay_listing.h"
+#include "replay/replay.h"
 #include "platform/process.h"
 
 namespace {
@@ -29,7 +30,8 @@ constexpr const char* kUsage =
     "                      (open it in a firewall, forward it on a home router);\n"
     "                      the host plays green and chooses the arena\n"
     "  --join=HOST[:PORT]  join the game hosted at HOST (a name or an IPv4\n"
-    "                      address), port PORT (default 27615); you play red\n"
+    "                      address), port PORT (default 27615); you play red;\n"
+    "                      --join alone asks for the host in a small window\n"
     "  --input-delay=N     in a network match, let your keys act N frames (0-3,\n"
     "                      default 0) late, for fewer corrections on slow links\n"
     "  --help              show this help and exit\n"
@@ -37,6 +39,7 @@ constexpr const char* kUsage =
     "                      came from, then exit\n"
     "  --version           show the version and exit\n"
     "\n"
+    "A FILE.brakmoor-replay alone is watched as with --replay=FILE.\n"
     "Without options the game starts with its start-up dialog.\n";
 
 constexpr std::string_view kComputer = "--computer";
@@ -75,6 +78,9 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
             command.action = CommandLine::Action::replays;
         } else if (argument == "--replay" || argument == std::string(kReplay) + kNewestReplay) {
             command.options.replay_file = kNewestReplay;
+        } else if (!argument.starts_with('-') && argument.ends_with(replay::kFileExtension)) {
+            // A replay file alone, as a file manager opens one in the game.
+            command.options.replay_file = absolute_file(argument);
         } else if (argument.starts_with(kReplay) && argument.size() > kReplay.size()) {
             command.options.replay_file = absolute_file(argument.substr(kReplay.size()));
         } else if (argument.starts_with(kComputer) && argument.size() > kComputer.size() &&
@@ -101,7 +107,8 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         command.action = CommandLine::Action::refuse;
         command.why = "a network match cannot be played with --replay";
     // A network match needs a side, and has no room for the computer.
-    } else if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty()) {
+    } else if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty() &&
+               !net->ask_address) {
         command.action = CommandLine::Action::refuse;
         command.why = "--input-delay needs --host or --join";
     } else if (command.action == CommandLine::Action::play && net && command.options.computer) {

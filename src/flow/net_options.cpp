@@ -56,6 +56,14 @@ std::optional<int> parse_port(std::string_view text) {
     return port;
 }
 
+bool read_join_address(std::string_view text, NetOptions& options) {
+    NetOptions read = options;
+    if (!read_join(text, read)) return false;
+    read.ask_address = false;
+    options = read;
+    return true;
+}
+
 bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net) {
     if (argument == kHost) {
         options_in(net).host = true;
@@ -67,6 +75,11 @@ bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net
         if (!port) return false;
         options_in(net).host = true;
         options_in(net).port = *port;
+        return true;
+    }
+    if (argument == kJoin.substr(0, kJoin.size() - 1)) {
+        options_in(net).host = false;
+        options_in(net).ask_address = true;
         return true;
     }
     if (argument.starts_with(kJoin)) {
