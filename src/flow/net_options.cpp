@@ -38,6 +38,7 @@ bool read_join(std::string_view text, NetOptions& options) {
     }
     if (host.empty() || !port) return false;
     options.host = false;
+    options.ask_address = false;
     options.address = std::string(host);
     options.port = *port;
     return true;
@@ -59,7 +60,6 @@ std::optional<int> parse_port(std::string_view text) {
 bool read_join_address(std::string_view text, NetOptions& options) {
     NetOptions read = options;
     if (!read_join(text, read)) return false;
-    read.ask_address = false;
     options = read;
     return true;
 }

@@ -165,6 +165,9 @@ TEST(CommandLine, ReplayAndRecordNameAFileFromWhereTheGameWasStarted) {
         {{"--replay"}, "last", std::nullopt, ""},
         {{"--replay=last"}, "last", std::nullopt, ""},
         {{"--replay=./last"}, here + "/last", std::nullopt, ""},
+        // A replay file alone, as a file manager passes it.
+        {{"match.brakmoor-replay"}, here + "/match.brakmoor-replay", std::nullopt, ""},
+        {{"match.brakmoor-replay", "--record=b"}, {}, {}, "brakmoor: '--record=b' cannot be used with --replay"},
         {{"--replay", "--computer"}, {}, {}, "brakmoor: '--computer' cannot be used with --replay"},
         {{"--record=sub/./b"}, std::nullopt, here + "/sub/b", ""},
         {{"--record=/tmp/b", "--record=/tmp/c"}, std::nullopt, "/tmp/c", ""},
@@ -357,7 +360,8 @@ TEST(CommandLine, NetworkMatchArguments) {
         {{"--join=h:-1"}, A::refuse, false, "", 0, 0, "--join=h:-1"},
         {{"--join=[::1"}, A::refuse, false, "", 0, 0, "--join=[::1"},
         {{"--join=[::1]4000"}, A::refuse, false, "", 0, 0, "--join=[::1]4000"},
-        {{"--join"}, A::refuse, false, "", 0, 0, "--join"},
+        // No host: the join box asks for it before the start-up dialog.
+        {{"--join"}, A::play, false, "", 27615, 0, ""},
         {{"--input-delay=4", "--host"}, A::refuse, false, "", 0, 0, "--input-delay=4"},
     };
     for (const Case& c : cases) {
@@ -396,6 +400,15 @@ TEST(CommandLine, NetworkMatchArguments) {
     // The usage tells how, with the default port.
     for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "reachable"}) {
         EXPECT_NE(usage().find(text), std::string::npos) << text;
+    }
+    // Only --join alone asks; a host given afterwards or before asks nothing.
+    for (const auto& [arguments, asks] : std::vector<std::pair<std::vector<const char*>, bool>>{
+             {{"--join"}, true}, {{"--join=h"}, false}, {{"--join", "--join=h"}, false}}) {
+        std::vector<const char*> argv{"brakmoor"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const CommandLine command = read_command_line(static_cast<int>(argv.size()), argv.data());
+        ASSERT_TRUE(command.options.net);
+        EXPECT_EQ(command.options.net->ask_address, asks) << arguments.back();
     }
 }
 
