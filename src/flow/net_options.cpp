@@ -58,6 +58,11 @@ std::optional<int> parse_port(std::string_view text) {
 }
 
 bool read_join_address(std::string_view text, NetOptions& options) {
+    // Typed, pasted or read from a file: no host name holds a control character (a NUL
+    // would cut the name short on its way to the resolver).
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    }
     NetOptions read = options;
     if (!read_join(text, read)) return false;
     options = read;

@@ -20,7 +20,8 @@ struct NetOptions {
 bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net);
 
 // HOST, HOST:PORT, [ADDRESS] or [ADDRESS]:PORT, as --join= takes it, into `options` (which
-// then asks for nothing more). False, leaving `options` as it was, for anything else.
+// then asks for nothing more). False, leaving `options` as it was, for anything else, and
+// for text that holds a control character.
 bool read_join_address(std::string_view text, NetOptions& options);
 
 // The port in `text`: digits only, 1..65535.
