@@ -18,8 +18,10 @@ class Snapshots {
 public:
     // A snapshot every two seconds of play: a seek then plays at most that many frames.
     static constexpr std::uint32_t kSpacingFrames = 120;
-    // Never more than this many snapshots (a few hundred bytes each, see bench_viewer): an
-    // hour of play keeps 1800 of them; a longer match spaces them farther apart.
+    // Never more than this many snapshots, so they stay within about 1.4 MB: each holds two
+    // tanks and their bullets, about 660 bytes (measured by bench_viewer: an hour of play
+    // keeps 1801 of them in 1.17 MB). A longer match spaces them farther apart; a seek then
+    // plays at most 2531 frames, for a day-long match.
     static constexpr std::size_t kMostSnapshots = 2048;
     // The frames between two snapshots of a replay of `frames` frames.
     static std::uint32_t SpacingFor(std::uint32_t frames);
