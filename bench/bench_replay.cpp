@@ -19,6 +19,7 @@
 #include "assets/assets.h"
 #include "platform/storage.h"
 #include "replay/replay.h"
+#include "recorded_match.h"
 #include "support/map_files.h"
 #include "support/scratch_dir.h"
 
@@ -51,58 +52,6 @@ void BM_BytesPerMinute(benchmark::State& state, const std::string& path) {
     state.counters["file_bytes_per_min"] = static_cast<double>(replay::Encode(r).size()) / minutes;
     state.counters["change_bytes_per_min"] = static_cast<double>(r.changes.size()) / minutes;
     state.counters["map_bytes"] = static_cast<double>(r.about.map.size());
-}
-
-// Who presses what in a benchmark's match.
-enum class Keys {
-    none,
-    // Random keys as the recorded matches press them, with a frame late by up to 40 ms one
-    // time in sixty; neither fires at a tank on its last life, so the match lasts.
-    random,
-    // Both tanks drive, turn and fire in every frame: on a map that walls each start in
-    // one cell, every frame tests the turned tank against all the blocks around it, the
-    // costliest frames found.
-    hostile,
-};
-
-// A match on `map` of up to `frames` frames, written into `dir` as `name`; returns the
-// file's path.
-std::string recorded_match(const ScratchDir& dir, const std::string& name, const std::string& map,
-                           std::uint32_t frames, Keys keys) {
-    const bool pressing = keys == Keys::random;
-    auto arena = std::make_shared<TArena>();
-    arena->SetImage("incbin::block.png");
-    arena->Lay(map);
-    TMatch match = TMatch::Create(arena, nullptr);
-    replay::Recorder recorder(replay::About{"bench", map, false, 0, 0});
-    std::mt19937 random(7);
-    const auto chance = [&](unsigned in) { return random() % in == 0; };
-    bool driving[2] = {false, false};
-    int clock = 1000;
-    const int intervals[3] = {16, 17, 17};
-    bool over = false;
-    for (std::uint32_t frame = 0; frame < frames && !over; ++frame) {
-        FrameInput input;
-        input.clock = clock;
-        TankInput* tanks[2] = {&input.green, &input.red};
-        const TTank* enemies[2] = {match.red.get(), match.green.get()};
-        for (int p = 0; p < 2 && pressing; ++p) {
-            if (chance(driving[p] ? 90 : 40)) driving[p] = !driving[p];
-            tanks[p]->forward = driving[p];
-            if (chance(45)) (chance(2) ? tanks[p]->turn_left : tanks[p]->turn_right) = true;
-            tanks[p]->fire = chance(50) && enemies[p]->lives > 1;
-        }
-        if (keys == Keys::hostile) input.green = input.red = TankInput{true, false, true, true};
-        // As live play reads them: nothing for a tank held by its explosion.
-        if (match.green->exploding) input.green = TankInput{};
-        if (match.red->exploding) input.red = TankInput{};
-        over = match.Update(input);
-        recorder.Add(input, match);
-        clock += intervals[frame % 3] + (pressing && chance(60) ? static_cast<int>(1 + random() % 40) : 0);
-    }
-    const std::string path = dir.file(name + ".brakmoor-replay");
-    replay::SaveAs(path, replay::Encode(*recorder.Finish(over ? replay::End::by_lives : replay::End::abandoned)));
-    return path;
 }
 
 // What --replay does before the display opens (read, decode, play through to check) and

@@ -34,6 +34,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brakmoor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brakmoor.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
+# The replay files' type, which shared-mime-info's trigger adds to the MIME database, so a
+# file manager opens a replay in the game (the menu entry's MimeType).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/brakmoor-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME brakmoor.xml)
+
 # The icon is the green tank as it is drawn in the game. 50x50 is not one of hicolor's
 # listed sizes, so the same file also goes to pixmaps, where menus look last.
 set(BRAKMOOR_ICON ${PROJECT_SOURCE_DIR}/src/assets/green.png)

@@ -36,8 +36,9 @@ BRAKMOOR_TEST_PACKAGES=(
 )
 
 # What scripts/package needs besides building: the file utility for CPack's dependency
-# search, and the checkers packagers use.
-BRAKMOOR_PACKAGING_TOOLS=(file lintian appstream desktop-file-utils)
+# search, and the checkers packagers use (the MIME database and xdg-mime for the replays'
+# type).
+BRAKMOOR_PACKAGING_TOOLS=(file lintian appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl)
 
 # Everything scripts/test and the other developer scripts need.
 BRAKMOOR_PACKAGES=("${BRAKMOOR_BUILD_PACKAGES[@]}" "${BRAKMOOR_PLAY_PACKAGES[@]}" "${BRAKMOOR_TEST_PACKAGES[@]}")

@@ -82,11 +82,15 @@ bool TMatch::Update(const FrameInput& input) {
 }
 
 void TMatch::Draw(int now) {
+    DrawPicture(now);
+    platform::present_frame(kPresentSync);
+    platform::clear_frame();
+}
+
+void TMatch::DrawPicture(int now) {
     arena->Draw();
     green->Draw(explosion, now);
     red->Draw(explosion, now);
-    platform::present_frame(kPresentSync);
-    platform::clear_frame();
 }
 
 bool TMatch::PlayFrame(const FrameInput& input) {

@@ -45,6 +45,8 @@ struct TMatch {
     // The picture of one frame at clock reading `now`: the arena, then green, then red;
     // presents it and clears the surface for the next.
     void Draw(int now);
+    // The same picture, left on the surface unpresented for more to be drawn over it.
+    void DrawPicture(int now);
     // One frame: Update, then Draw unless the match is over, so the last hit never shows
     // its explosion. Returns true when the match is over.
     bool PlayFrame(const FrameInput& input);

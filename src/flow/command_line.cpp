@@ -6,7 +6,10 @@
 #include <system_error>
 #include <string_view>
 
+#include "assets/assets.h"
 #include "flow/keys_report.h"
+#include "flow/replay_listing.h"
+#include "replay/replay.h"
 #include "platform/process.h"
 
 namespace {
@@ -19,13 +22,16 @@ constexpr const char* kUsage =
     "                      easy, normal (the default) or hard\n"
     "  --record=FILE       save each match to FILE too (every match is also kept\n"
     "                      among the automatic saves)\n"
-    "  --replay=FILE       watch the match saved in FILE\n"
+    "  --replay[=FILE]     watch the match saved in FILE; with a folder, the newest\n"
+    "                      replay in it; alone or with 'last', the last match kept\n"
+    "  --replays           list the kept matches, newest first, and exit\n"
     "  --host[=PORT]       play someone on another machine: wait for them to join\n"
     "                      on UDP port PORT (default 27615), which must be reachable\n"
     "                      (open it in a firewall, forward it on a home router);\n"
     "                      the host plays green and chooses the arena\n"
     "  --join=HOST[:PORT]  join the game hosted at HOST (a name or an IPv4\n"
-    "                      address), port PORT (default 27615); you play red\n"
+    "                      address), port PORT (default 27615); you play red;\n"
+    "                      --join alone asks for the host in a small window\n"
     "  --no-port-mapping   as host, do not ask the router to pass the port on\n"
     "                      (it is asked through NAT-PMP or UPnP, 20 minutes at a time)\n"
     "  --input-delay=N     in a network match, let your keys act N frames (0-3)\n"
@@ -36,6 +42,7 @@ constexpr const char* kUsage =
     "                      came from, then exit\n"
     "  --version           show the version and exit\n"
     "\n"
+    "A FILE.brakmoor-replay alone is watched as with --replay=FILE.\n"
     "Without options the game starts with its start-up dialog.\n";
 
 constexpr std::string_view kComputer = "--computer";
@@ -71,6 +78,13 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         } else if (argument.starts_with(kRecord) && argument.size() > kRecord.size()) {
             command.options.record_file = absolute_file(argument.substr(kRecord.size()));
             conflicting = argument;
+        } else if (argument == "--replays") {
+            command.action = CommandLine::Action::replays;
+        } else if (argument == "--replay" || argument == std::string(kReplay) + kNewestReplay) {
+            command.options.replay_file = kNewestReplay;
+        } else if (!argument.starts_with('-') && argument.ends_with(replay::kFileExtension)) {
+            // A replay file alone, as a file manager opens one in the game.
+            command.options.replay_file = absolute_file(argument);
         } else if (argument.starts_with(kReplay) && argument.size() > kReplay.size()) {
             command.options.replay_file = absolute_file(argument.substr(kReplay.size()));
         } else if (argument.starts_with(kComputer) && argument.size() > kComputer.size() &&
@@ -99,7 +113,8 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         command.action = CommandLine::Action::refuse;
         command.why = "a network match cannot be played with --replay";
     // A network match needs a side, and has no room for the computer.
-    } else if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty()) {
+    } else if (command.action == CommandLine::Action::play && net && !net->host && net->address.empty() &&
+               !net->ask_address) {
         command.action = CommandLine::Action::refuse;
         command.why = std::string(sideless) + " needs --host or --join";
     } else if (command.action == CommandLine::Action::play && net && command.options.computer) {
@@ -123,6 +138,9 @@ int answer_command_line(const CommandLine& command, std::ostream& out, std::ostr
         return platform::exit_status::ok;
     case CommandLine::Action::keys:
         return print_keys(load_keys(), out);
+    case CommandLine::Action::replays:
+        register_embedded_images();
+        return print_replays(out, err);
     case CommandLine::Action::refuse:
         if (!command.why.empty()) {
             err << "brakmoor: " << command.why << '\n';

@@ -164,7 +164,7 @@ int choose_arena() {
 // Returns true when the player asks for another match, false when Esc ends the game. The
 // screen is never cleared: each frame writes the same texts over what is already there.
 // Its sting sounds with the first frame it shows.
-bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds) {
+bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, const char* again) {
     for (bool first_frame = true;; first_frame = false) {
         if (screen_pressed(platform::key::escape, platform::PadButton::back)) return false;
         mute_on_m();
@@ -180,7 +180,7 @@ bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& so
             platform::draw_text("Red Wins!", 0.0f, 10.0f);
         }
         platform::set_draw_color(255, 255, 255);
-        platform::draw_text("Press 'P' to play again", 0.0f, 30.0f);
+        platform::draw_text(again, 0.0f, 30.0f);
         platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
         platform::present_frame(kPresentSync);
         if (screen_pressed(platform::key::letter('P'), platform::PadButton::start)) return true;
@@ -193,7 +193,7 @@ int main_program(const GameOptions& options) {
     register_embedded_images();
     register_embedded_sounds();
     // A replay that cannot be watched is refused before the dialog asks how to show it.
-    std::optional<replay::Replay> replay;
+    std::optional<WatchedReplay> replay;
     if (options.replay_file) replay = open_replay_or_fail(*options.replay_file);
     const KeysInForce keys = load_keys();
     if (!keys.error.empty()) report_keys_error(keys.error);

@@ -39,6 +39,7 @@ bool read_join(std::string_view text, NetOptions& options) {
     }
     if (host.empty() || !port) return false;
     options.host = false;
+    options.ask_address = false;
     options.address = std::string(host);
     options.port = *port;
     return true;
@@ -57,6 +58,18 @@ std::optional<int> parse_port(std::string_view text) {
     return port;
 }
 
+bool read_join_address(std::string_view text, NetOptions& options) {
+    // Typed, pasted or read from a file: no host name holds a control character (a NUL
+    // would cut the name short on its way to the resolver).
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    }
+    NetOptions read = options;
+    if (!read_join(text, read)) return false;
+    options = read;
+    return true;
+}
+
 bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net) {
     if (argument == kHost) {
         options_in(net).host = true;
@@ -68,6 +81,11 @@ bool read_net_argument(std::string_view argument, std::optional<NetOptions>& net
         if (!port) return false;
         options_in(net).host = true;
         options_in(net).port = *port;
+        return true;
+    }
+    if (argument == kJoin.substr(0, kJoin.size() - 1)) {
+        options_in(net).host = false;
+        options_in(net).ask_address = true;
         return true;
     }
     if (argument.starts_with(kJoin)) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "flow/replay_listing.h"
+#include "flow/replay_viewing.h"
 #include "flow/screen_pads.h"
 #include "flow/screens.h"
 #include "platform/display.h"
@@ -14,6 +16,9 @@
 #include "platform/storage.h"
 
 namespace {
+
+// Presented as the match's own frames are.
+constexpr int kPresentSync = -1;
 
 // The match being recorded right now, kept by keep_match_in_progress when the program
 // leaves through exit() in its middle.
@@ -113,39 +118,46 @@ void MatchRecording::Keep(bool ended_by_lives) {
     }
 }
 
-replay::Replay open_replay_or_fail(const std::string& path) {
+WatchedReplay open_replay_or_fail(const std::string& named) {
     std::string message;
-    std::optional<replay::Replay> replay = replay::Load(path, &message);
+    const std::string path = choose_replay(named, &message);
+    if (path.empty()) platform::fail(message, platform::exit_status::replay_unreadable);
+    WatchedReplay watched;
+    std::optional<replay::Replay> replay = replay::Load(path, &message, &watched.snapshots);
     if (!replay) platform::fail(message, platform::exit_status::replay_unreadable);
-    return std::move(*replay);
+    watched.replay = std::move(*replay);
+    return watched;
 }
 
-int watch_replay(const replay::Replay& replay, const platform::ImageRef& explosion, const GameSounds& sounds) {
-    constexpr int kFastFrames = 4;  // frames played per frame shown while Right is held
+int watch_replay(const WatchedReplay& watched, const platform::ImageRef& explosion, const GameSounds& sounds) {
+    const replay::Replay& replay = watched.replay;
     for (;;) {
         replay::Playback playback(replay, explosion);
-        bool paused = false;
+        replay::Viewer viewer(replay.frames);
         bool over = false;
-        int now = replay.first_clock;  // the clock reading of the frame last played
         while (!playback.finished()) {
             if (screen_pressed(platform::key::escape, platform::PadButton::back)) return platform::exit_status::ok;
             mute_on_m();
-            if (platform::key_hit_count(platform::key::space) != 0) paused = !paused;
-            const int steps = paused ? 0 : platform::key_is_down(platform::key::right) != 0 ? kFastFrames : 1;
-            for (int step = 0; step < steps && !over && !playback.finished(); ++step) {
+            const replay::ViewerTurn turn = viewer.Next(read_viewer_keys(), playback.frame());
+            // A seek is silent: the frames it passes are not heard.
+            if (turn.seek) over = replay::Seek(playback, watched.snapshots, *turn.seek);
+            for (int step = 0; step < turn.play && !over && !playback.finished(); ++step) {
                 const MatchSoundView before = look_before_updates(*playback.match().green, *playback.match().red);
-                now = playback.Step(over).clock;
+                playback.Step(over);
                 play_match_sounds(before, *playback.match().green, *playback.match().red, sounds);
             }
             // As in the match, the last hit is heard but never drawn.
             if (over) break;
             // A paused frame is drawn again as it was: drawing changes nothing at the same
             // clock reading.
-            playback.match().Draw(now);
+            playback.match().DrawPicture(playback.clock());
+            draw_replay_caption(replay_caption(playback.frame(), replay.frames, viewer.speed(), viewer.paused()));
+            platform::present_frame(kPresentSync);
+            platform::clear_frame();
         }
         platform::flush_keyboard();
         if (!over) return platform::exit_status::ok;
-        if (!game_over_screen(*playback.match().green, *playback.match().red, sounds)) {
+        if (!game_over_screen(*playback.match().green, *playback.match().red, sounds, "Press 'P' to watch again")) {
             return platform::exit_status::ok;
         }
         // The game-over screen never clears; the match's first frame starts on a clear one,

@@ -12,6 +12,7 @@
 #include "flow/match_sounds.h"
 #include "platform/image.h"
 #include "replay/replay.h"
+#include "replay/replay_viewer.h"
 
 // The recording of one match: made when the match starts, fed once a frame, kept when the
 // match loop ends: among the automatic saves and, with --record, in the player's file.
@@ -43,14 +44,23 @@ private:
     bool kept_ = false;
 };
 
-// Reads and checks the replay that --replay names, before the dialog, so a file that cannot
-// be used never opens the display: the fatal path names the file and the reason, with the
-// status replay_unreadable. The embedded images must be registered.
-replay::Replay open_replay_or_fail(const std::string& path);
+// A replay to watch, with the snapshots of its match taken while it was checked.
+struct WatchedReplay {
+    replay::Replay replay;
+    replay::Snapshots snapshots;
+};
 
-// Plays `replay` in the open display as it was played, with its sounds: Space pauses and
-// resumes, the Right arrow held plays at four times the speed, M mutes, Esc ends. After the
-// last frame of a match that ended by lives the game-over screen shows what it showed then,
-// and P there watches it again; a match left unfinished ends the program as it did.
-// Returns the exit status.
-int watch_replay(const replay::Replay& replay, const platform::ImageRef& explosion, const GameSounds& sounds);
+// Reads and checks the replay that --replay names (a file, a folder or the last match, as
+// choose_replay finds it), before the dialog, so a file that cannot be used never opens the
+// display: the fatal path names the file (or folder) and the reason, with the status
+// replay_unreadable. The embedded images must be registered.
+WatchedReplay open_replay_or_fail(const std::string& named);
+
+// Plays `watched` in the open display as it was played, with its sounds and its caption:
+// Space (or a pad's Start) pauses and resumes, the Right arrow held plays at four times the
+// speed and the Left arrow at a quarter, `.` steps a frame while paused, Home starts again,
+// Page Up and Page Down go ten seconds back or on, M mutes, Esc (or a pad's Back) ends.
+// After the last frame of a match that ended by lives the game-over screen shows what it
+// showed then, and P there watches it again; a match left unfinished ends the program as it
+// did. Returns the exit status.
+int watch_replay(const WatchedReplay& watched, const platform::ImageRef& explosion, const GameSounds& sounds);

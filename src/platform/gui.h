@@ -1,4 +1,5 @@
-// The start-up dialog's toolkit: windows, labels and buttons, an event queue, a message box.
+// The start-up dialog's toolkit: windows, labels, buttons and text fields, an event queue, a
+// message box.
 #pragma once
 
 #include <memory>
@@ -18,6 +19,8 @@ constexpr int kWindowStyleTitled = 1;   // an ordinary top-level window, shown a
 constexpr int kLabelStylePlain = 16;    // plain text, no frame, left-aligned, wrapped
 constexpr int kButtonStylePush = 1;     // a push button
 constexpr int kButtonStyleCancel = 5;   // a push button the Escape key also presses
+constexpr int kButtonStyleDefault = 6;  // a push button the Enter key also presses
+constexpr int kTextFieldStylePlain = 0; // one line of text the player edits
 
 // The whole screen as a gadget: its width and height are the screen's size in pixels.
 Gadget desktop_area();
@@ -32,6 +35,13 @@ Gadget create_label(const std::string& text, int x, int y, int width, int height
                     const Gadget& window, int style);
 Gadget create_button(const std::string& text, int x, int y, int width, int height,
                      const Gadget& window, int style);
+// A one-line text field holding `text`, at most kTextFieldLength bytes (longer text is cut
+// there, and typing stops there), with the keyboard focus.
+constexpr int kTextFieldLength = 255;
+Gadget create_text_field(const std::string& text, int x, int y, int width, int height,
+                         const Gadget& window, int style);
+// What the text field `gadget` holds now; empty for any other gadget.
+std::string gadget_text(const Gadget& gadget);
 
 // Blocks, handling window-system events, until a GUI event is queued (a queue of 256;
 // further events are dropped when it is full), makes the oldest current and returns its kind.

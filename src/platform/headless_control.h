@@ -45,6 +45,9 @@ struct DialogEvent {
     int kind = 0;            // platform::kEventGadgetAction, kEventWindowClose or any other
     std::string source;      // the text of the gadget that raised it ("Windowed", ...), or ""
 };
+// An event of this kind types its `source` into the newest text field, replacing what it
+// held, and raises nothing.
+constexpr int kTypeIntoField = -1;
 void script_dialog(std::vector<DialogEvent> events);
 // When set, create_window returns null (the dialog window cannot be made).
 void fail_window_creation(bool fail);

@@ -11,6 +11,10 @@ namespace platform {
 namespace key {
 constexpr int escape = 27;
 constexpr int space = 32;
+constexpr int page_up = 33;
+constexpr int page_down = 34;
+constexpr int home = 36;
+constexpr int left = 37;      // the Left arrow
 constexpr int right = 39;     // the Right arrow
 constexpr int digit0 = 48;    // main-row digits are 48..57
 constexpr int letter_a = 65;  // letters A..Z are 65..90

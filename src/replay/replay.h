@@ -104,12 +104,16 @@ public:
 
     // True once every byte of the changes has been used: a decoded replay's are used up
     // exactly by its last frame.
-    bool used_up() const { return !pending_ && at_ == changes_.size(); }
+    bool used_up() const { return !pending_ && at_ == changes_->size(); }
+
+    // Takes up the place of `other`, a reader of a replay with the same changes (perhaps
+    // another copy of it, or one since moved), and reads on from there in its own.
+    void TakePlace(const FrameReader& other);
 
 private:
     bool ReadRecord(std::string* why);
 
-    const std::vector<std::uint8_t>& changes_;
+    const std::vector<std::uint8_t>* changes_;  // a pointer, so a reader can be copied back
     std::uint32_t frames_;
     std::uint8_t phase_;
     std::size_t at_ = 0;             // the next unread byte of the changes
@@ -134,32 +138,54 @@ public:
     Playback(const Replay& replay, const platform::ImageRef& explosion);
 
     TMatch& match() { return match_; }
+    const TMatch& match() const { return match_; }
     std::uint32_t frame() const { return reader_.frame(); }  // frames played so far
     bool finished() const { return reader_.done(); }
+    // The clock reading of the frame played last (the replay's first one before any): the
+    // reading to draw the match at.
+    std::int32_t clock() const { return clock_; }
     // Plays the next frame's update; `over` gets TMatch::Update's answer. Returns the
     // frame's input (its clock is the reading to draw the frame at).
     FrameInput Step(bool& over);
 
+    // Where the playback stands, to come back to later: the match copied (TMatch::Clone)
+    // with the reader's place in the replay.
+    struct Mark {
+        FrameReader reader;
+        TMatch match;
+        std::int32_t clock;
+    };
+    Mark Save() const { return Mark{reader_, match_.Clone(), clock_}; }
+    // Goes back (or on) to `mark`, saved from a playback of the same replay (or of a copy
+    // of it); the mark stays as it was, so it serves again. The playback keeps its own
+    // explosion image and reads on in its own replay.
+    void Restore(const Mark& mark);
+
 private:
     FrameReader reader_;
     TMatch match_;
+    std::int32_t clock_;
 };
+
+class Snapshots;
 
 // Plays the whole replay without drawing and checks that it is the match it claims: its
 // map leaves both tanks' starts free, as the game asks of a map, the state hashes agree at
 // every checkpoint, no input follows the frame in which the match ended, and it ends as
 // recorded. False with the reason in `why` otherwise. The tanks'
-// images must be registered (they take part in the hits). `progress`, when given, is
-// called with the number of frames played every kProgressFrames frames.
+// images must be registered (they take part in the hits). With `snapshots`, keeps there the
+// snapshots a viewer seeks from (replay_viewer.h), taken on the way. `progress`, when given,
+// is called with the number of frames played every kProgressFrames frames.
 constexpr std::uint32_t kProgressFrames = 600;
-bool Verify(const Replay& replay, std::string* why = nullptr,
+bool Verify(const Replay& replay, std::string* why = nullptr, Snapshots* snapshots = nullptr,
             const std::function<void(std::uint32_t played)>& progress = nullptr);
 
 // Reads, decodes and verifies the replay file at `path`. Nothing, with a message that
-// names the file and the reason in `message`, when it cannot be used. A check that lasts
-// longer than `quiet_ms` says so with warn, naming the file, the length of its match and
-// how much of it is played, and again every five seconds.
-std::optional<Replay> Load(const std::string& path, std::string* message = nullptr, int quiet_ms = 1000);
+// names the file and the reason in `message`, when it cannot be used. `snapshots` as for
+// Verify. A check that lasts longer than `quiet_ms` says so with warn, naming the file, the
+// length of its match and how much of it is played, and again every five seconds.
+std::optional<Replay> Load(const std::string& path, std::string* message = nullptr, Snapshots* snapshots = nullptr,
+                           int quiet_ms = 1000);
 
 // ---- Where replays are kept.
 
@@ -183,5 +209,30 @@ std::string SaveAutomatic(const std::string& directory, const std::vector<std::u
                           const platform::LocalTime& when, std::string* why = nullptr);
 // Writes `bytes` to `path`, replacing what was there only once all of it is written.
 bool SaveAs(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* why = nullptr);
+
+// ---- Choosing a replay to watch.
+
+// The paths of the automatic saves in `directory`, newest first by the date, time and count
+// their names carry. Files of any other name are left out; none when it cannot be read.
+std::vector<std::string> AutomaticSavesNewestFirst(const std::string& directory);
+// The newest replay file (named with kFileExtension) in the player's `directory`: the one
+// written last, the greater name first among files written in the same instant. Empty, with
+// the reason in `why`, when there is none or the directory cannot be read.
+std::string NewestReplayIn(const std::string& directory, std::string* why = nullptr);
+
+// What a kept replay holds, for a list to choose from: its match as the file says and how
+// it ended, once Load has checked it.
+struct Summary {
+    bool usable = false;
+    std::string why;       // when it is not: the reason, as Load gives it
+    About about;
+    End end = End::abandoned;
+    std::uint32_t frames = 0;
+    int green_lives = 0;   // the lives each tank had after the last frame
+    int red_lives = 0;
+};
+// Loads the replay at `path` (see Load) and plays it to its end. The tanks' images must be
+// registered.
+Summary Summarize(const std::string& path);
 
 }  // namespace replay

@@ -92,34 +92,40 @@ bool Damaged(std::string* why, const char* reason) {
 }  // namespace
 
 FrameReader::FrameReader(const Replay& replay)
-    : changes_(replay.changes),
+    : changes_(&replay.changes),
       frames_(replay.frames),
       phase_(replay.phase),
       clock_(static_cast<std::uint32_t>(replay.first_clock)) {}
 
+void FrameReader::TakePlace(const FrameReader& other) {
+    const std::vector<std::uint8_t>* own = changes_;
+    *this = other;
+    changes_ = own;
+}
+
 bool FrameReader::ReadRecord(std::string* why) {
-    const std::uint8_t head = changes_[at_++];
+    const std::uint8_t head = (*changes_)[at_++];
     const std::uint8_t what = head & 3;
     std::uint64_t run = head >> 2;
     if (what == 0) return Damaged(why, "its inputs are damaged (a change of nothing)");
     if (run == kLongRun) {
         std::uint32_t more = 0;
-        if (!GetVarint(changes_, at_, more)) return Damaged(why, "its inputs are damaged (a bad count of frames)");
+        if (!GetVarint(*changes_, at_, more)) return Damaged(why, "its inputs are damaged (a bad count of frames)");
         run += more;
     }
     // 64 bits: no count the file holds can overflow it.
     const std::uint64_t frame = base_ + run;
     if (frame >= frames_) return Damaged(why, "its inputs go on past its last frame");
     if (what & kKeysChange) {
-        if (at_ >= changes_.size()) return Damaged(why, "its inputs are cut short");
-        pending_keys_ = changes_[at_++];
+        if (at_ >= changes_->size()) return Damaged(why, "its inputs are cut short");
+        pending_keys_ = (*changes_)[at_++];
         if (pending_keys_ == keys_) return Damaged(why, "its inputs are damaged (a change to the same keys)");
     }
     pending_offset_ = 0;
     if (what & kClockChange) {
         std::uint32_t zigzag = 0;
         if (frame == 0) return Damaged(why, "its inputs are damaged (a clock change in the first frame)");
-        if (!GetVarint(changes_, at_, zigzag)) return Damaged(why, "its inputs are damaged (a bad clock reading)");
+        if (!GetVarint(*changes_, at_, zigzag)) return Damaged(why, "its inputs are damaged (a bad clock reading)");
         pending_offset_ = UnZigZag(zigzag);
         if (pending_offset_ == 0) return Damaged(why, "its inputs are damaged (a change to the same clock)");
     }
@@ -133,7 +139,7 @@ bool FrameReader::ReadRecord(std::string* why) {
 bool FrameReader::Next(FrameInput& input, std::string* why) {
     const std::uint32_t frame = next_frame_;
     if (frame >= frames_) return Damaged(why, "its inputs go on past its last frame");
-    if (!pending_ && at_ < changes_.size() && !ReadRecord(why)) return false;
+    if (!pending_ && at_ < changes_->size() && !ReadRecord(why)) return false;
     const bool changes_here = pending_ && pending_frame_ == frame;
     if (frame > 0) {
         clock_ += ExpectedInterval(phase_, frame);

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/storage.h"
 #include "replay/replay.h"
+#include "replay/replay_viewer.h"
 
 namespace replay {
 namespace {
@@ -42,7 +43,7 @@ bool Refuse(std::string* why, std::string reason) {
 }  // namespace
 
 Playback::Playback(const Replay& replay, const platform::ImageRef& explosion)
-    : reader_(replay), match_(TMatch::Create(ArenaOf(replay), explosion)) {}
+    : reader_(replay), match_(TMatch::Create(ArenaOf(replay), explosion)), clock_(replay.first_clock) {}
 
 FrameInput Playback::Step(bool& over) {
     FrameInput input;
@@ -50,10 +51,12 @@ FrameInput Playback::Step(bool& over) {
     // gets no keys and the clock stays, which Verify would have caught.
     reader_.Next(input);
     over = match_.Update(input);
+    clock_ = input.clock;
     return input;
 }
 
-bool Verify(const Replay& replay, std::string* why, const std::function<void(std::uint32_t played)>& progress) {
+bool Verify(const Replay& replay, std::string* why, Snapshots* snapshots,
+            const std::function<void(std::uint32_t played)>& progress) {
     Playback playback(replay, nullptr);
     // The game refuses such a map when a match starts, so no match was ever played on it.
     for (const auto& [tank, side] : {std::pair{playback.match().green, "green"}, std::pair{playback.match().red, "red"}}) {
@@ -61,6 +64,7 @@ bool Verify(const Replay& replay, std::string* why, const std::function<void(std
             return Refuse(why, std::string("its map puts a solid block under the ") + side + " tank's start");
         }
     }
+    if (snapshots) snapshots->Start(replay, playback);
     bool over = false;
     while (!playback.finished()) {
         if (over) {
@@ -68,6 +72,7 @@ bool Verify(const Replay& replay, std::string* why, const std::function<void(std
                                    " of " + std::to_string(replay.frames) + ")");
         }
         playback.Step(over);
+        if (snapshots) snapshots->Offer(playback);
         const std::uint32_t played = playback.frame();
         if (played % kCheckpointFrames == 0 &&
             playback.match().StateHash() != replay.checkpoints[played / kCheckpointFrames - 1]) {
@@ -91,7 +96,7 @@ bool Verify(const Replay& replay, std::string* why, const std::function<void(std
     return true;
 }
 
-std::optional<Replay> Load(const std::string& path, std::string* message, int quiet_ms) {
+std::optional<Replay> Load(const std::string& path, std::string* message, Snapshots* snapshots, int quiet_ms) {
     std::string why;
     std::vector<std::uint8_t> bytes;
     std::optional<Replay> replay;
@@ -111,7 +116,7 @@ std::optional<Replay> Load(const std::string& path, std::string* message, int qu
         why = "cannot be read: " + why;
     } else if (!(replay = Decode(bytes, &why))) {
         why = "cannot be used: " + why;
-    } else if (!Verify(*replay, &why, progress)) {
+    } else if (!Verify(*replay, &why, snapshots, progress)) {
         why = "cannot be used: " + why;
         replay.reset();
     }

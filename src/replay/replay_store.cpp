@@ -120,3 +120,18 @@ bool SaveAs(const std::string& path, const std::vector<std::uint8_t>& bytes, std
 }
 
 }  // namespace replay
+
+namespace replay {
+
+std::vector<std::string> AutomaticSavesNewestFirst(const std::string& directory) {
+    std::vector<std::pair<std::pair<std::string, unsigned long>, std::string>> saves;
+    for (const std::string& name : platform::list_directory(directory)) {
+        if (auto order = SaveOrder(name)) saves.emplace_back(std::move(*order), name);
+    }
+    std::sort(saves.rbegin(), saves.rend());
+    std::vector<std::string> paths;
+    for (const auto& save : saves) paths.push_back(directory + "/" + save.second);
+    return paths;
+}
+
+}  // namespace replay

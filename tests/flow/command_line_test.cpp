@@ -161,6 +161,14 @@ TEST(CommandLine, ReplayAndRecordNameAFileFromWhereTheGameWasStarted) {
     const Case cases[] = {
         {{"--replay=match.brakmoor-replay"}, here + "/match.brakmoor-replay", std::nullopt, ""},
         {{"--replay=/tmp/../tmp/a"}, "/tmp/a", std::nullopt, ""},
+        // The last match kept, found when the game starts; a file of that name is ./last.
+        {{"--replay"}, "last", std::nullopt, ""},
+        {{"--replay=last"}, "last", std::nullopt, ""},
+        {{"--replay=./last"}, here + "/last", std::nullopt, ""},
+        // A replay file alone, as a file manager passes it.
+        {{"match.brakmoor-replay"}, here + "/match.brakmoor-replay", std::nullopt, ""},
+        {{"match.brakmoor-replay", "--record=b"}, {}, {}, "brakmoor: '--record=b' cannot be used with --replay"},
+        {{"--replay", "--computer"}, {}, {}, "brakmoor: '--computer' cannot be used with --replay"},
         {{"--record=sub/./b"}, std::nullopt, here + "/sub/b", ""},
         {{"--record=/tmp/b", "--record=/tmp/c"}, std::nullopt, "/tmp/c", ""},
         {{"--replay="}, std::nullopt, std::nullopt, "brakmoor: unknown argument '--replay='"},
@@ -188,14 +196,15 @@ TEST(CommandLine, ReplayAndRecordNameAFileFromWhereTheGameWasStarted) {
 
 TEST(CommandLine, UsageNamesTheComputerOptionAndItsLevels) {
     const std::string help = usage();
-    for (const char* word : {"--computer[=LEVEL]", "easy", "normal", "hard", "--record=FILE", "--replay=FILE"}) {
+    for (const char* word :
+         {"--computer[=LEVEL]", "easy", "normal", "hard", "--record=FILE", "--replay[=FILE]", "--replays"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
 
 #ifdef BRAKMOOR_GAME_PATH
 // Runs the real game with no DISPLAY in its environment and collects what it prints.
-Answer run_game(const std::vector<std::string>& arguments) {
+Answer run_game(const std::vector<std::string>& arguments, const std::string& data_home = "") {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("brakmoor-cl-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -205,7 +214,8 @@ Answer run_game(const std::vector<std::string>& arguments) {
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     char path_variable[] = "PATH=/usr/bin:/bin";
-    char* env[] = {path_variable, nullptr};
+    std::string data_variable = "XDG_DATA_HOME=" + data_home;
+    char* env[] = {path_variable, data_home.empty() ? nullptr : data_variable.data(), nullptr};
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -262,6 +272,60 @@ TEST(CommandLine, TheRealGameAnswersWithoutADisplay) {
     EXPECT_EQ(plain.status, platform::exit_status::no_dialog);
     EXPECT_NE(plain.err.find("Unable to create window!"), std::string::npos) << plain.err;
 }
+
+// --replays lists the automatic saves newest first, each with what it holds and the argument
+// that watches it; a damaged one is listed with the reason, files of other names are left
+// out, and --replay alone then watches the newest, refused here by name for its damage.
+TEST(CommandLine, ReplaysListsTheKeptMatchesNewestFirst) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("brakmoor-cl-home-" + std::to_string(getpid()));
+    const fs::path kept = home / "brakmoor" / "replays";
+    fs::remove_all(home);
+    fs::create_directories(kept);
+    const std::string recorded = BRAKMOOR_REPLAYS_DIR;
+    fs::copy_file(recorded + "/map3-hard.brakmoor-replay", kept / "2026-12-13_15-04-05.brakmoor-replay");
+    fs::copy_file(recorded + "/map1-random.brakmoor-replay", kept / "2026-12-14_10-00-00.brakmoor-replay");
+    fs::copy_file(recorded + "/map2-normal.brakmoor-replay", kept / "2026-12-14_10-00-00_2.brakmoor-replay");
+    fs::copy_file(recorded + "/map2-normal.brakmoor-replay", kept / "mine.brakmoor-replay");
+    {
+        std::ofstream damaged(kept / "2026-12-14_11-00-00.brakmoor-replay", std::ios::binary);
+        damaged << "BRAKMOOR";
+    }
+    const std::string dir = kept.string();
+    const Answer listed = run_game({"--replays"}, home.string());
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out,
+              "DATE                 PLAYERS               ARENA    LENGTH  RESULT           WATCH WITH\n"
+              "2026-12-14 11:00:00  The replay \"" + dir + "/2026-12-14_11-00-00.brakmoor-replay\" cannot be used: "
+              "it is not a Brakmoor replay\n"
+              "2026-12-14 10:00:00  computer, normal      map 2    00:34   red won 0-4      --replay=" + dir +
+              "/2026-12-14_10-00-00_2.brakmoor-replay\n"
+              "2026-12-14 10:00:00  two players           map 1    01:00   left unfinished  --replay=" + dir +
+              "/2026-12-14_10-00-00.brakmoor-replay\n"
+              "2026-12-13 15:04:05  computer, hard        map 3    00:12   red won 0-5      --replay=" + dir +
+              "/2026-12-13_15-04-05.brakmoor-replay\n");
+
+    const Answer last = run_game({"--replay"}, home.string());
+    EXPECT_EQ(last.status, platform::exit_status::replay_unreadable);
+    EXPECT_EQ(last.err, "brakmoor: The replay \"" + dir + "/2026-12-14_11-00-00.brakmoor-replay\" cannot be used: "
+                        "it is not a Brakmoor replay\n");
+
+    // With nothing kept yet, and with a folder that holds no replay: said so, by name.
+    fs::remove_all(kept);
+    fs::create_directories(kept);
+    const Answer none = run_game({"--replays"}, home.string());
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "No match is kept in \"" + dir + "\" yet.\n");
+    const Answer no_last = run_game({"--replay=last"}, home.string());
+    EXPECT_EQ(no_last.status, platform::exit_status::replay_unreadable);
+    EXPECT_EQ(no_last.err, "brakmoor: no match is kept in \"" + dir + "\" yet\n");
+    const Answer empty_folder = run_game({"--replay=" + dir}, home.string());
+    EXPECT_EQ(empty_folder.status, platform::exit_status::replay_unreadable);
+    EXPECT_EQ(empty_folder.err,
+              "brakmoor: the folder \"" + dir + "\" holds no replay (no file ending in .brakmoor-replay)\n");
+    fs::remove_all(home);
+}
 #endif
 
 // --host and --join choose a network match; a port or an address that cannot be meant is
@@ -296,7 +360,8 @@ TEST(CommandLine, NetworkMatchArguments) {
         {{"--join=h:-1"}, A::refuse, false, "", 0, 0, "--join=h:-1"},
         {{"--join=[::1"}, A::refuse, false, "", 0, 0, "--join=[::1"},
         {{"--join=[::1]4000"}, A::refuse, false, "", 0, 0, "--join=[::1]4000"},
-        {{"--join"}, A::refuse, false, "", 0, 0, "--join"},
+        // No host: the join box asks for it before the start-up dialog.
+        {{"--join"}, A::play, false, "", 27615, 0, ""},
         {{"--input-delay=4", "--host"}, A::refuse, false, "", 0, 0, "--input-delay=4"},
     };
     for (const Case& c : cases) {
@@ -378,6 +443,15 @@ TEST(CommandLine, NetworkMatchArguments) {
     // The usage tells how, with the default port.
     for (const char* text : {"--host[=PORT]", "--join=HOST[:PORT]", "27615", "--input-delay=N", "'auto'", "--no-port-mapping", "reachable"}) {
         EXPECT_NE(usage().find(text), std::string::npos) << text;
+    }
+    // Only --join alone asks; a host given afterwards or before asks nothing.
+    for (const auto& [arguments, asks] : std::vector<std::pair<std::vector<const char*>, bool>>{
+             {{"--join"}, true}, {{"--join=h"}, false}, {{"--join", "--join=h"}, false}}) {
+        std::vector<const char*> argv{"brakmoor"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const CommandLine command = read_command_line(static_cast<int>(argv.size()), argv.data());
+        ASSERT_TRUE(command.options.net);
+        EXPECT_EQ(command.options.net->ask_address, asks) << arguments.back();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/storage.h"
 #include "replay/replay.h"
+#include "support/screen_text.h"
 
 namespace flowtest {
 namespace {
@@ -26,7 +27,7 @@ GameOptions g_options;
 int RunGame() { return main_program(g_options); }
 
 constexpr int kFirstMatchFrame = 2;  // presented frames 0 and 1 are the arena choice
-constexpr int kRight = 39, kSpace = 32;
+constexpr int kRight = 39, kSpace = 32, kLeft = 37, kPeriod = 190, kHome = 36, kPageUp = 33, kPageDown = 34;
 
 // Green faces red and fires five shots 300 frames apart, each of which hits (see the whole
 // matches of flow_match_test): the match ends by lives after about 1300 frames.
@@ -44,16 +45,60 @@ Timeline GreenWins() {
     return t;
 }
 
-// What a run showed: a hash of every presented frame, and the sounds with their frames.
+// What a run showed: a hash of every presented frame and what its caption said, and the
+// sounds with their frames.
 struct Shown {
     std::vector<std::size_t> pictures;
+    std::vector<std::string> captions;
     std::vector<headless::SoundPlayed> sounds;
     int game_over = -1;  // the first frame that showed the game-over screen
+    std::string again;   // what its third line said P does
 };
 
+// The game-over screen's third line, when it is one of the two it may be.
+std::string again_line() {
+    for (const char* line : {"Press 'P' to play again", "Press 'P' to watch again"}) {
+        Picture expected;
+        expected.text(line, 0, 30, kWhite);
+        if (expected.differences(0, 30, 8 * 26, 46) == 0) return line;
+    }
+    return "?";
+}
+
+// The top row of blocks between the two rows of life icons, where a watched replay's
+// caption stands.
+constexpr int kStripLeft = 136, kStripRight = 664, kStripBottom = 25;
+
+// A hash of the presented frame but for the caption's strip, which a live match shows as
+// blocks and a watched replay covers with its caption.
 std::size_t picture_hash() {
-    const std::vector<std::uint8_t>& frame = headless::presented_frame();
+    std::vector<std::uint8_t> frame = headless::presented_frame();
+    for (int y = 0; y < kStripBottom; ++y) {
+        for (int x = kStripLeft; x < kStripRight; ++x) {
+            for (int c = 0; c < 3; ++c) frame[(static_cast<std::size_t>(y) * 800 + x) * 3 + c] = 0;
+        }
+    }
     return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+}
+
+// The caption the presented frame shows in its strip, in yellow: empty when none.
+std::string caption() {
+    const std::vector<std::uint8_t>& frame = headless::presented_frame();
+    const auto yellow = [&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * 800 + x) * 3;
+        return frame[at] == 255 && frame[at + 1] == 255 && frame[at + 2] == 0;
+    };
+    return screentext::read_line(yellow, kStripLeft, 0, kStripRight, kStripBottom);
+}
+
+// "REPLAY  m:ss / m:ss" after `played` of `frames` frames, written as a person reads it.
+std::string replay_caption(int played, int frames) {
+    const auto time = [](int f) {
+        const int s = f / 60;
+        return std::string(1, static_cast<char>('0' + s / 600)) + static_cast<char>('0' + s / 60 % 10) + ":" +
+               static_cast<char>('0' + s % 60 / 10) + static_cast<char>('0' + s % 10);
+    };
+    return "REPLAY  " + time(played) + " / " + time(frames);
 }
 
 class ReplayFlow : public FlowTest {
@@ -71,8 +116,10 @@ protected:
         Shown shown;
         const auto watch = [&](int frame) {
             shown.pictures.push_back(picture_hash());
+            shown.captions.push_back(caption());
             if (shown.game_over < 0 && shows_game_over()) {
                 shown.game_over = frame;
+                shown.again = again_line();
                 headless::tap_key(key::esc);
             }
             if (also) also(frame);
@@ -80,6 +127,10 @@ protected:
         EXPECT_EQ(Run({pressed("Windowed")}, timeline, watch, 6000, RunGame), expected_status);
         shown.sounds = headless::sounds_played();
         return shown;
+    }
+
+    std::uint32_t replay_frames(const std::string& name) {
+        return Read(replays_dir() + "/" + name).frames;
     }
 
     std::vector<std::string> Replays() const {
@@ -125,9 +176,22 @@ TEST_F(ReplayFlow, AKeptMatchIsWatchedAgainPictureForPictureAndSoundForSound) {
     ASSERT_EQ(watched.game_over, static_cast<int>(replay.frames) - 1);
     const std::vector<std::size_t> match(played.pictures.begin() + kFirstMatchFrame, played.pictures.end());
     ASSERT_EQ(watched.pictures.size(), match.size());
-    for (std::size_t i = 0; i < match.size(); ++i) {
+    // The same pictures to the game-over screen, which says what P does there.
+    for (std::size_t i = 0; i + 1 < match.size(); ++i) {
         ASSERT_EQ(watched.pictures[i], match[i]) << "the pictures part at frame " << i << " of the match";
     }
+    EXPECT_EQ(played.again, "Press 'P' to play again");
+    EXPECT_EQ(watched.again, "Press 'P' to watch again");
+    // The caption says what the replay is and how far it stands; the live match showed none.
+    for (std::size_t i = 0; i < played.captions.size(); ++i) {
+        ASSERT_EQ(played.captions[i], "") << "a caption in the live match's frame " << i;
+    }
+    const int frames = static_cast<int>(replay.frames);
+    EXPECT_EQ(replay_caption(0, frames).substr(0, 16), "REPLAY  00:00 / ");
+    for (int i = 0; i < watched.game_over; ++i) {
+        ASSERT_EQ(watched.captions[static_cast<std::size_t>(i)], replay_caption(i + 1, frames)) << "frame " << i;
+    }
+    EXPECT_EQ(watched.captions[static_cast<std::size_t>(watched.game_over)], "") << "on the game-over screen";
     ASSERT_EQ(watched.sounds.size(), played.sounds.size());
     EXPECT_GE(played.sounds.size(), 11u) << "five shots, five explosions and the sting";
     for (std::size_t i = 0; i < played.sounds.size(); ++i) {
@@ -159,7 +223,7 @@ TEST_F(ReplayFlow, AnAbandonedMatchIsWatchedToItsLastFrameAndEndsTheProgram) {
               std::vector<std::size_t>(played.pictures.begin() + kFirstMatchFrame, played.pictures.end()));
 }
 
-// P on the game-over screen of a watched match, which invites to play again, watches it
+// P on the game-over screen of a watched match, which invites to watch it again, watches it
 // again from its first frame.
 TEST_F(ReplayFlow, POnTheGameOverScreenWatchesTheMatchAgain) {
     Play({}, GreenWins());
@@ -219,8 +283,71 @@ TEST_F(ReplayFlow, SpacePausesAndTheRightArrowHeldPlaysFourTimesAsFast) {
     for (int i = 0; i < 50; ++i) expected.push_back(match[170 + 4 * i + 3]);
     expected.insert(expected.end(), match.begin() + 370, match.end());
     ASSERT_EQ(watched.pictures.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    // To the game-over screen, whose P watches the replay again.
+    for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
         ASSERT_EQ(watched.pictures[i], expected[i]) << "frame " << i << " shown";
+    }
+    const int frames = static_cast<int>(replay_frames(Replays()[0]));
+    EXPECT_EQ(watched.captions[50], replay_caption(51, frames));
+    EXPECT_EQ(watched.captions[100], replay_caption(100, frames) + "  PAUSED");
+    EXPECT_EQ(watched.captions[130], replay_caption(101, frames));
+    EXPECT_EQ(watched.captions[220], replay_caption(170 + 4 * 21, frames) + "  4x");
+    EXPECT_EQ(watched.captions[260], replay_caption(370 + 11, frames));
+}
+
+// Left held plays a frame every fourth frame shown; `.` steps one frame while paused and
+// nothing while playing; Page Down and Page Up go ten seconds on and back and Home to the
+// start, each showing the match as it was at that frame, paused or playing on from there.
+TEST_F(ReplayFlow, TheViewerPlaysSlowlyStepsAndGoesBackAndOn) {
+    const Shown played = Play({}, GreenWins());
+    ASSERT_EQ(Replays().size(), 1u);
+    const std::vector<std::size_t> match(played.pictures.begin() + kFirstMatchFrame, played.pictures.end());
+    const int frames = static_cast<int>(replay_frames(Replays()[0]));
+    ASSERT_GT(frames, 1200);
+    GameOptions watch;
+    watch.replay_file = replays_dir() + "/" + Replays()[0];
+    // match[k] is the picture after k + 1 frames played.
+    const auto after = [&](int played_frames) { return match[static_cast<std::size_t>(played_frames - 1)]; };
+
+    headless::reset();
+    // A key tapped at frame f is read by the frame shown after it.
+    Timeline t;
+    t.press(20, kLeft).release(40, kLeft);                // shown 21..40: a frame every fourth
+    t.tap(50, kPeriod);                                   // ignored while playing
+    t.tap(60, kSpace).tap(70, kPeriod).tap(80, kPeriod);  // paused, then two single steps
+    t.tap(90, kPageDown);                                 // ten seconds on, still paused
+    t.tap(100, kPageUp);                                  // and back
+    t.tap(110, kPageDown).tap(111, kPageDown);            // twice on
+    t.tap(120, kHome);                                    // the start, before any frame
+    t.tap(130, kSpace);                                   // plays on from the start
+    t.tap(140, kPageDown);                                // on while playing: that frame plays too
+    t.tap(150, key::esc);
+    const Shown watched = Play(watch, t);
+    ASSERT_EQ(watched.pictures.size(), 151u);
+
+    const int far = std::min(48 + 1200, frames - 1);  // never past the last frame drawn
+    struct Seen {
+        int shown;         // the frame shown
+        int played;        // frames played by then
+        const char* more;  // the caption past the times
+    };
+    const Seen seen[] = {
+        {19, 20, ""},          {20, 21, ""},          {22, 21, "  1/4x"},    {23, 21, "  1/4x"},
+        {24, 22, "  1/4x"},    {27, 22, "  1/4x"},    {39, 25, "  1/4x"},    {40, 26, "  1/4x"},
+        {41, 27, ""},          {51, 37, ""},          {60, 46, ""},          {61, 46, "  PAUSED"},
+        {71, 47, "  PAUSED"},  {80, 47, "  PAUSED"},  {81, 48, "  PAUSED"},  {91, 648, "  PAUSED"},
+        {100, 648, "  PAUSED"}, {101, 48, "  PAUSED"}, {111, 648, "  PAUSED"}, {112, far, "  PAUSED"},
+        {120, far, "  PAUSED"}, {121, 0, "  PAUSED"},  {130, 0, "  PAUSED"},  {131, 1, ""},
+        {140, 10, ""},         {141, 611, ""},        {150, 620, ""},
+    };
+    for (const Seen& s : seen) {
+        SCOPED_TRACE("frame shown " + std::to_string(s.shown));
+        const std::size_t at = static_cast<std::size_t>(s.shown);
+        EXPECT_EQ(watched.captions[at], replay_caption(s.played, frames) + s.more);
+        // Before its first frame the match shows a picture the live match never did.
+        if (s.played > 0) {
+            EXPECT_EQ(watched.pictures[at], after(s.played));
+        }
     }
 }
 

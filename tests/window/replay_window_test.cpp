@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include "platform/process.h"
 #include "platform/storage.h"
 #include "replay/replay.h"
+#include "screen_text.h"
+#include "scratch_dir.h"
 #include "xserver.h"
 
 namespace flowgame {
@@ -37,11 +40,21 @@ std::string recording(const char* name) { return std::string(BRAKMOOR_REPLAYS_DI
 constexpr int kTolerance = 8;
 constexpr int kMostEdgePixels = 60;
 
-// Pixels of the 800x600 `shot` farther than the tolerance from `frame`; counting stops
-// past `enough`.
+// The top row of blocks between the two rows of life icons, where a watched replay's
+// caption stands: what it says there ("PAUSED" in the window, not in the headless run) is
+// read on its own, and the pictures are compared without it.
+constexpr int kStripLeft = 136, kStripRight = 664, kStripBottom = 25;
+bool in_strip(std::size_t pixel) {
+    const std::size_t x = pixel % 800, y = pixel / 800;
+    return y < kStripBottom && x >= kStripLeft && x < kStripRight;
+}
+
+// Pixels of the 800x600 `shot` farther than the tolerance from `frame`, but for the
+// caption's strip; counting stops past `enough`.
 int far_pixels(const xtest::RgbImage& shot, const std::vector<std::uint8_t>& frame, int enough) {
     int far = 0;
     for (std::size_t i = 0; i < frame.size() && far <= enough; i += 3) {
+        if (in_strip(i / 3)) continue;
         for (int c = 0; c < 3; ++c) {
             if (std::abs(static_cast<int>(shot.rgb[i + c]) - static_cast<int>(frame[i + c])) > kTolerance) {
                 ++far;
@@ -113,6 +126,16 @@ protected:
         return game.display(*dialog);
     }
 
+    // What the caption of `shot` says: its yellow pixels read through the glyph sheet.
+    static std::string caption(const xtest::RgbImage& shot) {
+        if (shot.empty()) return "(no picture)";
+        const auto yellow = [&](int px, int py) {
+            const std::size_t at = (static_cast<std::size_t>(py) * static_cast<std::size_t>(shot.width) + px) * 3;
+            return shot.rgb[at] >= 200 && shot.rgb[at + 1] >= 200 && shot.rgb[at + 2] <= 60;
+        };
+        return screentext::read_line(yellow, kStripLeft, 0, kStripRight, kStripBottom);
+    }
+
     void save(const xtest::RgbImage& shot, const std::string& name) {
         std::filesystem::create_directories(REPLAY_SHOT_DIR);
         shot.save_png(std::string(REPLAY_SHOT_DIR) + "/" + name + ".png");
@@ -166,6 +189,131 @@ TEST_F(ReplayWindowTest, TheWindowShowsTheHeadlessReplaysPicturesPausedAndSpedUp
     EXPECT_GT(places[1].first, places[0].last + 60);
 }
 
+// The caption over the top row says what is watched, how far it stands and how fast it goes,
+// read through the glyph sheet: at 1x, paused, with Right held at 4x and Left at 1/4x.
+TEST_F(ReplayWindowTest, TheCaptionSaysTheTimeTheSpeedAndThePause) {
+    const std::string file = recording("map1-random");  // a minute, left unfinished
+    Game game(x, BRAKMOOR_GAME_PATH, "", {}, {"--replay=" + file});
+    const auto window = start(game);
+    ASSERT_TRUE(window) << game.process().stderr_text();
+    // "REPLAY  00:ss / 01:00" and what follows, the seconds whatever they are by then.
+    const auto says = [](const std::string& text, const std::string& more) {
+        return text.size() == 21 + more.size() && text.starts_with("REPLAY  00:") &&
+               text.substr(13, 8) == " / 01:00" && text.substr(21) == more && std::isdigit(text[11]) &&
+               std::isdigit(text[12]);
+    };
+    const auto shows = [&](const std::string& more) {
+        std::string last;
+        xtest::wait_until(
+            [&] {
+                last = caption(x.capture_window(*window));
+                return says(last, more);
+            },
+            kTimeoutMs, 50);
+        return last;
+    };
+    pause_ms(500);
+    const std::string normal = shows("");
+    EXPECT_TRUE(says(normal, "")) << normal;
+
+    ASSERT_TRUE(x.tap_key("space"));
+    const std::string paused = shows("  PAUSED");
+    EXPECT_TRUE(says(paused, "  PAUSED")) << paused;
+    const xtest::RgbImage still = settled(*window);
+    save(still, "replay_caption_paused");
+    EXPECT_EQ(caption(still), paused) << "the time went on while paused";
+    ASSERT_TRUE(x.tap_key("space"));
+
+    ASSERT_TRUE(x.key_down("Right"));
+    const std::string fast = shows("  4x");
+    save(x.capture_window(*window), "replay_caption_fast");
+    ASSERT_TRUE(x.key_up("Right"));
+    EXPECT_TRUE(says(fast, "  4x")) << fast;
+
+    ASSERT_TRUE(x.key_down("Left"));
+    const std::string slow = shows("  1/4x");
+    save(x.capture_window(*window), "replay_caption_slow");
+    ASSERT_TRUE(x.key_up("Left"));
+    EXPECT_TRUE(says(slow, "  1/4x")) << slow;
+
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+}
+
+// Paused, Page Down goes ten seconds on and Page Up back: each picture is the one the
+// headless replay shows 600 frames later or at the same frame; Home and one step with `.`
+// show the replay's first frame.
+TEST_F(ReplayWindowTest, PageDownPageUpAndHomeShowTheHeadlessReplaysPictureThere) {
+    const std::string file = recording("map1-random");
+    Game game(x, BRAKMOOR_GAME_PATH, "", {}, {"--replay=" + file});
+    const auto window = start(game);
+    ASSERT_TRUE(window) << game.process().stderr_text();
+    pause_ms(1500);
+    ASSERT_TRUE(x.tap_key("space"));
+    const xtest::RgbImage paused = settled(*window);
+    ASSERT_FALSE(paused.empty()) << "the replay did not pause";
+    ASSERT_TRUE(x.tap_key("Next"));
+    ASSERT_TRUE(x.sync_input());
+    pause_ms(300);
+    const xtest::RgbImage on = settled(*window);
+    save(on, "replay_page_down");
+    ASSERT_TRUE(x.tap_key("Prior"));
+    ASSERT_TRUE(x.sync_input());
+    pause_ms(300);
+    const xtest::RgbImage back = settled(*window);
+    save(back, "replay_page_up");
+    ASSERT_TRUE(x.tap_key("Home"));
+    ASSERT_TRUE(x.tap_key("period"));
+    ASSERT_TRUE(x.sync_input());
+    pause_ms(300);
+    const xtest::RgbImage start_again = settled(*window);
+    save(start_again, "replay_home");
+    const std::string at_start = caption(start_again);
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+
+    EXPECT_EQ(at_start, "REPLAY  00:00 / 01:00  PAUSED");
+    register_embedded_images();
+    register_embedded_sounds();
+    int frames = 0;
+    const std::vector<Place> places = places_in_headless_replay(file, {paused, on, back, start_again}, frames);
+    for (const Place& p : places) {
+        std::printf("at headless frames %d-%d (%d pixels off)\n", p.first, p.last, p.fewest);
+        EXPECT_LE(p.fewest, kMostEdgePixels);
+    }
+    // A picture may repeat over a few frames (nothing moved): the places overlap as ranges.
+    const auto overlap = [](const Place& a, int shift, const Place& b) {
+        return a.first + shift <= b.last && b.first <= a.last + shift;
+    };
+    EXPECT_TRUE(overlap(places[0], 600, places[1])) << "Page Down went elsewhere than ten seconds on";
+    EXPECT_TRUE(overlap(places[0], 0, places[2])) << "Page Up did not come back to the same frame";
+    EXPECT_EQ(places[3].first, 0) << "Home and a step did not show the first frame";
+}
+
+// --replay=last watches the newest automatic save under the data home: the caption gives
+// its length, which no older save there shares.
+TEST_F(ReplayWindowTest, ReplayLastWatchesTheNewestAutomaticSave) {
+    const ScratchDir home;
+    ASSERT_TRUE(home.ok());
+    const std::string kept = home.path() + "/brakmoor/replays";
+    std::filesystem::create_directories(kept);
+    std::filesystem::copy_file(recording("map1-random"), kept + "/2026-12-14_10-00-00.brakmoor-replay");
+    std::filesystem::copy_file(recording("map3-hard"), kept + "/2026-12-13_09-00-00.brakmoor-replay");
+    Game game(x, BRAKMOOR_GAME_PATH, "", {{"XDG_DATA_HOME", home.path()}}, {"--replay=last"});
+    const auto window = start(game);
+    ASSERT_TRUE(window) << game.process().stderr_text();
+    std::string seen;
+    const bool newest = xtest::wait_until(
+        [&] {
+            seen = caption(x.capture_window(*window));
+            return seen.ends_with(" / 01:00");
+        },
+        kTimeoutMs, 50);
+    EXPECT_TRUE(newest) << seen;
+    ASSERT_TRUE(x.tap_key("Escape"));
+    EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
+}
+
 // A match that ended by lives: after its last frame the game-over screen naming the winner,
 // then Esc ends the game.
 TEST_F(ReplayWindowTest, AMatchThatEndedByLivesEndsOnItsGameOverScreen) {
@@ -176,7 +324,7 @@ TEST_F(ReplayWindowTest, AMatchThatEndedByLivesEndsOnItsGameOverScreen) {
     const TextPicture red_won = TextPicture{}
                                     .text("Game Over", 0, 0, kWhite)
                                     .text("Red Wins!", 0, 10, kRed)
-                                    .text("Press 'P' to play again", 0, 30, kWhite)
+                                    .text("Press 'P' to watch again", 0, 30, kWhite)
                                     .text("Press 'Esc' to quit", 0, 60, kWhite);
     const xtest::RgbImage over =
         game.wait_for_screen([&](const xtest::RgbImage& s) { return red_won.differences(s, 800, 100) == 0; }, 120000);

@@ -74,8 +74,29 @@ Gadget create_button(const std::string& text, int x, int y, int width, int heigh
     return make("button", text, x, y, width, height, style);
 }
 
+Gadget create_text_field(const std::string& text, int x, int y, int width, int height,
+                         const Gadget& window, int style) {
+    (void)window;
+    return make("field", text.substr(0, kTextFieldLength), x, y, width, height, style);
+}
+
+std::string gadget_text(const Gadget& gadget) {
+    return gadget && gadget->kind == "field" ? gadget->text : "";
+}
+
 int wait_event() {
     Gui& g = gui();
+    // Typing replaces what the newest live text field holds, as the player's editing would,
+    // and raises no event of its own.
+    while (!g.script.empty() && g.script.front().kind == headless::kTypeIntoField) {
+        for (auto it = g.gadgets.rbegin(); it != g.gadgets.rend(); ++it) {
+            if ((*it)->alive && (*it)->kind == "field") {
+                (*it)->text = g.script.front().source.substr(0, kTextFieldLength);
+                break;
+            }
+        }
+        g.script.pop_front();
+    }
     // A real dialog would wait for the player for ever; a test whose script ran out has a
     // fault, and the fatal path makes that visible instead of hanging.
     if (g.script.empty()) fail("headless dialog: the test's script ran out of events", 99);
@@ -84,7 +105,7 @@ int wait_event() {
     g.current_kind = event.kind;
     g.current_source = nullptr;
     for (const Gadget& gadget : g.gadgets) {
-        const bool named = !event.source.empty() && gadget->text == event.source;
+        const bool named = !event.source.empty() && gadget->kind != "field" && gadget->text == event.source;
         const bool window_close = event.source.empty() && event.kind == kEventWindowClose &&
                                   gadget->kind == "window";
         if (gadget->alive && (named || window_close)) g.current_source = gadget;

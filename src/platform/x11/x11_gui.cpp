@@ -8,6 +8,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/fl_ask.H>
@@ -35,6 +37,7 @@ struct GadgetImpl : std::enable_shared_from_this<GadgetImpl> {
     GadgetImpl* window = nullptr;        // for a label or button: the window holding it
     std::vector<GadgetImpl*> children;   // for a window: its labels and buttons still alive
     bool escape_presses = false;         // a button that Escape presses
+    bool text_field = false;             // an Fl_Input
     int desktop_width = 0, desktop_height = 0;
 
     ~GadgetImpl() { release(); }
@@ -326,11 +329,32 @@ Gadget create_label(const std::string& text, int x, int y, int width, int height
     return adopt_child(box, text, false, parent);
 }
 
+Gadget create_text_field(const std::string& text, int x, int y, int width, int height,
+                         const Gadget& window, int style) {
+    GadgetImpl* parent = window_of(window);
+    (void)style;  // the only style: one plain line
+    Fl_Group::current(nullptr);
+    auto* field = new Fl_Input(x, y, width, height);
+    Gadget gadget = adopt_child(field, "", false, parent);
+    gadget->text_field = true;
+    field->maximum_size(kTextFieldLength);
+    field->value(text.substr(0, kTextFieldLength).c_str());
+    field->take_focus();
+    return gadget;
+}
+
+std::string gadget_text(const Gadget& gadget) {
+    if (!gadget || !gadget->widget || !gadget->text_field) return "";
+    const char* value = static_cast<Fl_Input*>(gadget->widget)->value();
+    return value ? value : "";
+}
+
 Gadget create_button(const std::string& text, int x, int y, int width, int height,
                      const Gadget& window, int style) {
     GadgetImpl* parent = window_of(window);
     Fl_Group::current(nullptr);
-    auto* button = new Fl_Button(x, y, width, height);
+    Fl_Button* button = style == kButtonStyleDefault ? new Fl_Return_Button(x, y, width, height)
+                                                     : new Fl_Button(x, y, width, height);
     Gadget gadget = adopt_child(button, text, true, parent);
     button->callback(button_pressed, gadget.get());
     if (style == kButtonStyleCancel) {
