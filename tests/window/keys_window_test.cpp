@@ -103,6 +103,15 @@ TEST_F(KeysWindowTest, AFaultyFileIsNamedInABoxAndTheDefaultKeysPlay) {
               std::string::npos)
         << game->process().stderr_text();
     ASSERT_TRUE(game->close_message_box(*box));
+    // The dialog bears the box's title: only once the box has gone is a window of that
+    // name the dialog.
+    ASSERT_TRUE(xtest::wait_until(
+        [&] {
+            const auto g = x.geometry(*box);
+            return !g || !g->viewable;
+        },
+        kTimeoutMs))
+        << "the box stayed";
     ASSERT_TRUE(game->start_windowed());
     ASSERT_TRUE(x.tap_key("1"));
     ASSERT_EQ(WaitForGreen([](const TankView& v) { return v.x == 100 && v.y == 300; }).heading, 0);
