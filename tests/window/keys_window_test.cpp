@@ -76,7 +76,7 @@ TEST_F(KeysWindowTest, TheGamePlaysWithTheFilesKeys) {
     ASSERT_TRUE(x.tap_key("x"));  // no longer green's
     ASSERT_TRUE(x.tap_key("Right"));
     EXPECT_EQ(WaitForGreen([](const TankView& v) { return v.heading != 0; }).heading, 45);
-    pause_ms(300);
+    ASSERT_TRUE(game->wait_for_frames(18));  // time for a turn X should not make
     ASSERT_TRUE(x.key_down("Up"));
     const TankView moved = WaitForGreen([](const TankView& v) { return v.x >= 120; });
     ASSERT_TRUE(x.key_up("Up"));
