@@ -419,14 +419,16 @@ bool XServer::count_frames(WindowId window) {
     if (!ok()) return false;
     Display* d = impl_->connection;
     auto& counts = impl_->frame_counts;
-    XSync(d, False);
-    take_frame_reports(d, counts);
-    if (const auto it = counts.find(window); it != counts.end()) {
-        it->second.drawn = 0;
-        return true;
-    }
     int event_base = 0, error_base = 0;
     if (!XDamageQueryExtension(d, &event_base, &error_base)) return false;
+    // A window id counted before may be an earlier window's, reused by the server once its
+    // program had gone; the damage object went with that window. Either way counting
+    // starts afresh with a new one.
+    if (const auto it = counts.find(window); it != counts.end()) {
+        XDamageDestroy(d, it->second.damage);
+        detail::sync_had_error(d);
+        counts.erase(it);
+    }
     // Every picture put into the window is reported as it comes, box by box. The server
     // reports the whole window once as the counting starts, which is no frame.
     const Damage damage = XDamageCreate(d, window, XDamageReportRawRectangles);

@@ -218,7 +218,7 @@ protected:
             // pressed once in them.
             x.key_down("q");
             x.tap_key("a");
-            pause_ms(100);
+            game.wait_for_frames(6);
             x.key_up("q");
             // The bullet crosses the arena in about two and a half seconds.
             int now = lives;
