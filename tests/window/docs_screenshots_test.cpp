@@ -68,8 +68,8 @@ protected:
 
     // The window's picture once it has stopped changing: two screenshots in a row, a few
     // frames apart, alike, and `ready` holding for them. Empty on timeout. The game's frames
-    // are counted, so they are a few frames apart however slowly it draws; the dialog's
-    // are not, and a few frames' time apart does there.
+    // are counted, so those are a few of its frames however slowly it draws; for the
+    // dialog, whose frames are not, the 150 ms between screenshots stand in for them.
     xtest::RgbImage settled(xtest::WindowId window, const std::function<bool(const xtest::RgbImage&)>& ready) {
         xtest::RgbImage before, now;
         long before_frame = -1, now_frame = -1;
