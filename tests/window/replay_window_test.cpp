@@ -148,9 +148,15 @@ TEST_F(ReplayWindowTest, TheWindowShowsTheHeadlessReplaysPicturesPausedAndSpedUp
     ASSERT_FALSE(later.empty()) << "the replay did not pause again";
 
     // Resumed at four times the speed it runs to its end; the match was left unfinished, so
-    // the game ends there as it did.
+    // the game ends there as it did: within the 900 frames that the rest of its 3600 take
+    // at four a frame (and a few before the game takes Right in), however long a loaded
+    // machine takes to draw them.
     ASSERT_TRUE(x.tap_key("space"));
     ASSERT_TRUE(x.key_down("Right"));
+    const long resumed = game.frames();
+    xtest::wait_until([&] { return !game.process().running() || game.frames() > resumed + 960; }, 5 * kTimeoutMs,
+                      50);
+    EXPECT_FALSE(game.process().running()) << "still playing " << game.frames() - resumed << " frames on";
     EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
     x.key_up("Right");
 
@@ -181,9 +187,20 @@ TEST_F(ReplayWindowTest, AMatchThatEndedByLivesEndsOnItsGameOverScreen) {
                                     .text("Red Wins!", 0, 10, kRed)
                                     .text("Press 'P' to play again", 0, 30, kWhite)
                                     .text("Press 'Esc' to quit", 0, 60, kWhite);
-    const xtest::RgbImage over =
-        game.wait_for_screen([&](const xtest::RgbImage& s) { return red_won.differences(s, 800, 100) == 0; }, 120000);
-    ASSERT_FALSE(over.empty()) << "no game-over screen naming red";
+    // It comes after the match's last frame, however slowly a loaded machine draws them: the
+    // wait ends without it some 10 s of frames past that.
+    register_embedded_images();
+    std::string why;
+    const std::optional<replay::Replay> match = replay::Load(file, &why);
+    ASSERT_TRUE(match) << why;
+    const long last = static_cast<long>(match->frames) + 600;
+    const xtest::RgbImage over = game.wait_for_screen(
+        [&](const xtest::RgbImage& s) { return red_won.differences(s, 800, 100) == 0 || game.last_frame() > last; },
+        5 * kTimeoutMs);
+    ASSERT_FALSE(over.empty() || red_won.differences(over, 800, 100) != 0)
+        << "no game-over screen naming red by frame " << game.last_frame();
+    std::printf("the game-over screen seen in the display's frame %ld; the match had %u\n", game.last_frame(),
+                match->frames);
     save(over, "replay_game_over");
     ASSERT_TRUE(x.tap_key("Escape"));
     EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
