@@ -24,8 +24,8 @@ BRAKMOOR_PLAY_PACKAGES=(libgl1-mesa-dri fonts-dejavu-core)
 # Tests, benchmarks and fuzzing.
 BRAKMOOR_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  # the X test harness presses keys through XTest
-  libxtst-dev
+  # the X test harness presses keys through XTest and counts a window's frames through DAMAGE
+  libxtst-dev libxdamage-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xdotool x11-utils imagemagick
   # setxkbmap: the key tests put a French layout on the virtual X server
   x11-xkb-utils

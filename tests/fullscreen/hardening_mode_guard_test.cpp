@@ -142,9 +142,16 @@ TEST_F(ModeGuardTest, TheWatcherOutlivesTheTerminalsSignals) {
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP}) {
         ASSERT_EQ(kill(watcher, s), 0);
     }
-    pause_ms(300);
+    // Back to waiting once it has taken them in (a loaded machine may take a while): not
+    // ended, not stopped.
     std::string state;
-    std::ifstream("/proc/" + std::to_string(watcher) + "/stat") >> state >> state >> state;
+    xtest::wait_until(
+        [&] {
+            state.clear();
+            std::ifstream("/proc/" + std::to_string(watcher) + "/stat") >> state >> state >> state;
+            return state == "S";
+        },
+        5000);
     EXPECT_EQ(state, "S") << "the watcher is not waiting";
 
     ASSERT_EQ(kill(game.process().pid(), SIGKILL), 0);

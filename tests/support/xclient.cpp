@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <png.h>
@@ -112,6 +113,25 @@ RgbImage read_image(Display* d, Drawable drawable, int width, int height) {
     }
     XDestroyImage(x);
     return image;
+}
+
+// Takes in the frame reports the server has sent so far; `before` (when given) gets the
+// frames of `window` among them that came before the server handled request `serial`.
+void take_frame_reports(Display* d, std::map<WindowId, detail::FrameCount>& counts, unsigned long serial = 0,
+                        WindowId window = 0, long* before = nullptr) {
+    int event_base = 0, error_base = 0;
+    if (!XDamageQueryExtension(d, &event_base, &error_base)) return;
+    XEvent event;
+    while (XCheckTypedEvent(d, event_base + XDamageNotify, &event)) {
+        const auto& report = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        // A picture whose area is not one rectangle comes as several reports; the last
+        // one says no more follow.
+        if (report.more) continue;
+        const auto it = counts.find(report.drawable);
+        if (it == counts.end() || it->second.damage != report.damage) continue;
+        ++it->second.drawn;
+        if (before != nullptr && report.drawable == window && report.serial < serial) ++*before;
+    }
 }
 
 }  // namespace
@@ -371,6 +391,62 @@ RgbImage XServer::capture_window(WindowId window) {
     auto g = geometry(window);
     if (!g || !g->viewable) return {};
     return read_image(impl_->connection, window, g->width, g->height);
+}
+
+RgbImage XServer::capture_window(WindowId window, long& frame) {
+    frame = -1;
+    auto g = geometry(window);
+    if (!g || !g->viewable) return {};
+    Display* d = impl_->connection;
+    auto& counts = impl_->frame_counts;
+    const auto counted = counts.find(window);
+    XSync(d, False);
+    take_frame_reports(d, counts);
+    const long drawn = counted == counts.end() ? -1 : counted->second.drawn;
+    // The server reads the pixels when it handles the request of this serial: the frames
+    // reported before that one are the frames the picture can show, the last of them it does.
+    const unsigned long serial = NextRequest(d);
+    long before = 0;
+    RgbImage image = read_image(d, window, g->width, g->height);
+    take_frame_reports(d, counts, serial, window, &before);
+    if (drawn >= 0 && !image.empty()) frame = drawn + before;
+    return image;
+}
+
+// ---- Frames
+
+bool XServer::count_frames(WindowId window) {
+    if (!ok()) return false;
+    Display* d = impl_->connection;
+    auto& counts = impl_->frame_counts;
+    int event_base = 0, error_base = 0;
+    if (!XDamageQueryExtension(d, &event_base, &error_base)) return false;
+    // A window id counted before may be an earlier window's, reused by the server once its
+    // program had gone; the damage object went with that window. Either way counting
+    // starts afresh with a new one.
+    if (const auto it = counts.find(window); it != counts.end()) {
+        XDamageDestroy(d, it->second.damage);
+        detail::sync_had_error(d);
+        counts.erase(it);
+    }
+    // Every picture put into the window is reported as it comes, box by box. The server
+    // reports the whole window once as the counting starts, which is no frame.
+    const Damage damage = XDamageCreate(d, window, XDamageReportRawRectangles);
+    if (detail::sync_had_error(d)) return false;
+    counts[window] = detail::FrameCount{damage, 0};
+    take_frame_reports(d, counts);
+    counts[window].drawn = 0;
+    return true;
+}
+
+long XServer::frames_drawn(WindowId window) {
+    if (!ok()) return -1;
+    Display* d = impl_->connection;
+    auto& counts = impl_->frame_counts;
+    XSync(d, False);
+    take_frame_reports(d, counts);
+    const auto it = counts.find(window);
+    return it == counts.end() ? -1 : it->second.drawn;
 }
 
 RgbImage XServer::capture_root() {

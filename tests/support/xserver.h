@@ -187,8 +187,23 @@ public:
     // the server until the program reads.)
     bool sync_input(int timeout_ms = 10000);
 
+    // ---- Frames. Under these servers OpenGL draws in software, and each frame a program
+    // presents reaches the server as one picture put into its window, which the server
+    // reports to the harness (the DAMAGE extension). Counting those reports counts the frames
+    // a program really drew, however slowly a loaded machine lets it draw them, so a test
+    // can ask how far something moved in so many frames instead of in so much time.
+    // Starts counting the frames drawn into `window` from now on (from zero again when it
+    // was being counted already); false when the server cannot report them.
+    bool count_frames(WindowId window);
+    // The frames drawn into `window` since counting started, every one the server had taken
+    // in by the time of this call; -1 when its frames are not being counted.
+    long frames_drawn(WindowId window);
+
     // ---- Pixels and video mode.
     RgbImage capture_window(WindowId window);  // empty when it cannot be read
+    // The same, and in `frame` the number of the frame the picture shows: the frames drawn
+    // into the window before the server read it (-1 when its frames are not being counted).
+    RgbImage capture_window(WindowId window, long& frame);
     RgbImage capture_root();
     ScreenMode current_mode();              // of the first active output
     std::vector<ScreenMode> modes();        // every mode the first active output offers

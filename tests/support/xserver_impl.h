@@ -1,6 +1,7 @@
 // What the harness's two halves share: the server's state and the process helpers.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,17 @@
 
 namespace xtest {
 
+namespace detail {
+
+// A window whose frames are counted: the server's damage object for it, and the frames it
+// reported so far.
+struct FrameCount {
+    unsigned long damage = 0;
+    long drawn = 0;
+};
+
+}  // namespace detail
+
 struct XServer::Impl {
     ServerOptions options;
     std::string error;
@@ -17,6 +29,7 @@ struct XServer::Impl {
     int server_pid = -1;
     int display = -1;
     Display* connection = nullptr;  // the harness's own, opened once the server is up
+    std::map<WindowId, detail::FrameCount> frame_counts;  // windows whose frames are counted
 };
 
 namespace detail {

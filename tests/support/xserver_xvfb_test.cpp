@@ -170,4 +170,38 @@ TEST_F(HarnessWindowTest, ScreenshotsShowTheWindowAndSaveAsPng) {
     std::filesystem::remove(path);
 }
 
+// Each frame the client draws is counted once, only while counting, and a picture knows
+// which frame it shows.
+TEST_F(HarnessWindowTest, FramesDrawnAreCountedAndAPictureKnowsItsFrame) {
+    ASSERT_TRUE(x.focus(window));
+    long frame = 0;
+    EXPECT_EQ(x.frames_drawn(window), -1) << "counted before it was asked to";
+    EXPECT_FALSE(x.capture_window(window, frame).empty());
+    EXPECT_EQ(frame, -1);
+
+    ASSERT_TRUE(x.tap_key("f"));  // drawn before counting starts
+    ASSERT_TRUE(client->wait_for_stdout("frame 1\n", 20000));
+    ASSERT_TRUE(x.count_frames(window));
+    EXPECT_EQ(x.frames_drawn(window), 0);
+
+    // Frames 2, 3 and 4 of the client: green, blue, red; the counter's 1, 2 and 3.
+    const xtest::RgbImage::Pixel colours[] = {{0, 255, 0}, {0, 0, 255}, {255, 0, 0}};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(x.tap_key("f"));
+        ASSERT_TRUE(client->wait_for_stdout("frame " + std::to_string(n + 1) + "\n", 20000));
+        EXPECT_EQ(x.frames_drawn(window), n);
+        const xtest::RgbImage shot = x.capture_window(window, frame);
+        EXPECT_EQ(frame, n);
+        EXPECT_EQ(shot.at(199, 99), colours[n - 1]);
+    }
+    // Keys that draw nothing are no frames; counting again starts from zero.
+    ASSERT_TRUE(x.tap_key("a"));
+    ASSERT_TRUE(client->wait_for_stdout("key a\n", 20000));
+    EXPECT_EQ(x.frames_drawn(window), 3);
+    ASSERT_TRUE(x.count_frames(window));
+    EXPECT_EQ(x.frames_drawn(window), 0);
+    EXPECT_FALSE(x.count_frames(0x7fffffff)) << "a window that does not exist";
+}
+
 }  // namespace

@@ -5,10 +5,13 @@
 //
 // Prints "cwd PATH" and "env VALUE" (of XTEST_VALUE) at start, "ready" once the window is
 // mapped, "key KEYSYM" for each key press, "button N X Y" for each button press; on a close
-// request prints "close" and exits with status 3.
+// request prints "close" and exits with status 3. The key F draws a frame: the whole window
+// filled at once, red in the first frame, then green, then blue, then red again; it prints
+// "frame N" once the server has it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
     XSetWMProtocols(d, w, &close_request, 1);
     XMapWindow(d, w);
 
+    GC gc = XCreateGC(d, w, 0, nullptr);
+    int frames = 0;
     bool announced = false;
     for (;;) {
         XEvent e;
@@ -58,6 +63,12 @@ int main(int argc, char** argv) {
             KeySym sym = XLookupKeysym(&e.xkey, 0);
             const char* name = XKeysymToString(sym);
             std::printf("key %s\n", name ? name : "?");
+            if (sym == XK_f) {
+                XSetForeground(d, gc, 0xff0000ul >> (8 * (frames % 3)));
+                XFillRectangle(d, w, gc, 0, 0, width, height);
+                XSync(d, False);
+                std::printf("frame %d\n", ++frames);
+            }
         } else if (e.type == ButtonPress) {
             std::printf("button %u %d %d\n", e.xbutton.button, e.xbutton.x, e.xbutton.y);
         } else if (e.type == ClientMessage &&

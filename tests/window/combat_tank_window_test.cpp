@@ -70,25 +70,26 @@ TEST_F(CombatWindowTest, PlayersKeysDriveAndTurnTheirTanks) {
     ASSERT_NO_FATAL_FAILURE(Start(kEmptyArena));
 
     ASSERT_TRUE(x.key_down("q"));
-    const TankView moving = WaitForTank(true, [](const TankView& v) { return v.y < 290; });
-    ASSERT_EQ(moving.heading, 0);
-    const auto t0 = Clock::now();
-    const TankView a = FindTank(x.capture_window(*x.wait_for_window_of_pid(game->process().pid(), kTimeoutMs)), true);
-    const auto t1 = Clock::now();
-    pause_ms(1000);
-    const auto t2 = Clock::now();
-    const TankView b = FindTank(x.capture_window(*x.wait_for_window_of_pid(game->process().pid(), kTimeoutMs)), true);
-    const auto t3 = Clock::now();
+    const TankView a = WaitForTank(true, [](const TankView& v) { return v.y < 290; });
+    const long frame_a = game->last_frame();
+    const auto t_a = Clock::now();
+    // A second's frames at 60 a second, however long the machine takes to draw them.
+    ASSERT_TRUE(game->wait_for_frames(60));
+    const TankView b = WaitForTank(true, [&](const TankView& v) { return v.y < a.y; });
+    const long frame_b = game->last_frame();
+    const auto t_b = Clock::now();
     ASSERT_TRUE(x.key_up("q"));
-    const double seconds = std::chrono::duration<double>((t2 + (t3 - t2) / 2) - (t0 + (t1 - t0) / 2)).count();
-    const double speed = (a.y - b.y) / seconds;
-    std::printf("green tank drove up %d pixels in %.3f s: %.1f pixels a second\n", a.y - b.y, seconds, speed);
+    const long frames = frame_b - frame_a;
+    const double rate = static_cast<double>(frames) / std::chrono::duration<double>(t_b - t_a).count();
+    std::printf("green tank drove up %d pixels in %ld frames, at %.1f frames a second\n", a.y - b.y, frames,
+                rate);
+    EXPECT_EQ(a.heading, 0);
     EXPECT_EQ(a.x, 100);
     EXPECT_EQ(b.x, 100);
-    // 120 a second at 60 frames; a loaded machine loses frames (late ones are not made up),
-    // and each screenshot takes a tenth of a second or two.
-    EXPECT_GT(speed, 60.0);
-    EXPECT_LT(speed, 170.0);
+    EXPECT_EQ(a.y - b.y, 2 * frames) << "2 pixels in each frame the game drew";
+    // No faster than 60 frames a second: a loaded machine draws fewer (late ones are not
+    // made up), never more. Each screenshot takes a tenth of a second or two.
+    EXPECT_LT(rate, 85.0);
 
     ASSERT_TRUE(x.tap_key("x"));
     EXPECT_EQ(WaitForTank(true, [](const TankView& v) { return v.heading != 0; }).heading, 45);

@@ -67,14 +67,19 @@ protected:
     void SetUp() override { ASSERT_TRUE(x.ok()) << x.error(); }
 
     // The window's picture once it has stopped changing: two screenshots in a row, a few
-    // frames apart, alike, and `ready` holding for them. Empty on timeout.
+    // frames apart, alike, and `ready` holding for them. Empty on timeout. The game's frames
+    // are counted, so those are a few of its frames however slowly it draws; for the
+    // dialog, whose frames are not, the 150 ms between screenshots stand in for them.
     xtest::RgbImage settled(xtest::WindowId window, const std::function<bool(const xtest::RgbImage&)>& ready) {
         xtest::RgbImage before, now;
+        long before_frame = -1, now_frame = -1;
         const bool held = xtest::wait_until(
             [&] {
                 before = now;
-                now = x.capture_window(window);
-                return same_picture(before, now) && ready(now);
+                before_frame = now_frame;
+                now = x.capture_window(window, now_frame);
+                const bool apart = now_frame < 0 || now_frame - before_frame >= 3;
+                return apart && same_picture(before, now) && ready(now);
             },
             kTimeoutMs, 150);
         return held ? now : xtest::RgbImage{};
@@ -223,7 +228,7 @@ TEST_F(DocsScreenshotTest, GameOverAfterGreenWins) {
     for (int shots = 0; lives > 0 && shots < 25; ++shots) {
         x.key_down("q");
         x.tap_key("a");
-        pause_ms(100);
+        game.wait_for_frames(6);
         x.key_up("q");
         const int before = lives;
         xtest::wait_until(

@@ -130,22 +130,42 @@ public:
             return {};
         }
         auto window = x_.wait_for_window_of_pid(process_->pid(), kTimeoutMs);
-        if (window) x_.focus(*window);
+        if (window) {
+            x_.focus(*window);
+            x_.count_frames(*window);
+        }
         display_ = window;
         return window;
     }
 
     // Screenshots of the display until `seen` holds for one; that one, or an empty image.
+    // last_frame() then tells which of the game's frames it shows.
     xtest::RgbImage wait_for_screen(const std::function<bool(const xtest::RgbImage&)>& seen,
                                     int timeout_ms = kTimeoutMs) {
         xtest::RgbImage last;
         xtest::wait_until(
             [&] {
-                last = x_.capture_window(*display_);
+                last = x_.capture_window(*display_, last_frame_);
                 return !last.empty() && seen(last);
             },
             timeout_ms, 50);
         return last.empty() || !seen(last) ? xtest::RgbImage{} : last;
+    }
+
+    // The frame the last screenshot of wait_for_screen shows, counted from the display's
+    // opening: the game has drawn that many by then (-1 when there was no screenshot).
+    long last_frame() const { return last_frame_; }
+
+    // The frames the game has drawn on its display since it opened, up to now.
+    long frames() { return display_ ? x_.frames_drawn(*display_) : -1; }
+
+    // Waits until the game has drawn `count` more frames: a stretch of play measured in
+    // the game's own frames, as long as a loaded machine makes it. False when they do not
+    // come within `timeout_ms` (the game has stopped drawing).
+    bool wait_for_frames(long count, int timeout_ms = kTimeoutMs) {
+        const long now = frames();
+        if (now < 0) return false;
+        return xtest::wait_until([&] { return frames() >= now + count; }, timeout_ms, 10);
     }
 
     // Gets through the dialog with "Windowed" and waits for the arena-choice screen.
@@ -224,6 +244,7 @@ private:
     xtest::XServer& x_;
     std::unique_ptr<xtest::Process> process_;
     std::optional<xtest::WindowId> display_;
+    long last_frame_ = -1;
 };
 
 }  // namespace flowgame

@@ -213,12 +213,18 @@ protected:
                                     .text("Press 'P' to play again", 0, 30, kWhite)
                                     .text("Press 'Esc' to quit", 0, 60, kWhite);
         const auto shows_won = [&](const xtest::RgbImage& s) { return won.differences(s, 200, 80) == 0; };
+        // Green drives 150 frames (300 pixels) towards red first: a bullet lives 4.5 s by the
+        // clock, and from the start places a machine drawing fewer than about 30 frames a
+        // second would lose it before it had crossed the arena.
+        x.key_down("q");
+        game.wait_for_frames(150);
+        x.key_up("q");
         for (int lives = 5, shots = 0; lives > 0 && shots < 15; ++shots) {
             // Fire while driving: the forward key held across a few frames, the fire key
             // pressed once in them.
             x.key_down("q");
             x.tap_key("a");
-            pause_ms(100);
+            game.wait_for_frames(6);
             x.key_up("q");
             // The bullet crosses the arena in about two and a half seconds.
             int now = lives;

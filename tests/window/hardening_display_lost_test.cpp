@@ -40,7 +40,7 @@ struct Stage {
     if (!x.key_down("q") || !x.key_down("bracketright")) {
         return ::testing::AssertionFailure() << "cannot drive";
     }
-    pause_ms(300);
+    if (!game.wait_for_frames(18)) return ::testing::AssertionFailure() << "the game stopped drawing";
     return ::testing::AssertionSuccess();
 }
 
@@ -54,8 +54,10 @@ TEST_P(DisplayLostTest, TheGameEndsWithinOneSecondWithItsMessage) {
     ASSERT_TRUE(GetParam().reach(x, game));
     const std::string display = x.display_name();
 
-    const Clock::time_point start = Clock::now();
+    // The second starts once the server is gone (killed and reaped), which on a loaded
+    // machine can itself take a while.
     x.kill_server();
+    const Clock::time_point start = Clock::now();
     const auto status = game.process().wait_for_exit(kTimeoutMs);
     const long long took =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

@@ -76,7 +76,7 @@ TEST_F(KeysWindowTest, TheGamePlaysWithTheFilesKeys) {
     ASSERT_TRUE(x.tap_key("x"));  // no longer green's
     ASSERT_TRUE(x.tap_key("Right"));
     EXPECT_EQ(WaitForGreen([](const TankView& v) { return v.heading != 0; }).heading, 45);
-    pause_ms(300);
+    ASSERT_TRUE(game->wait_for_frames(18));  // time for a turn X should not make
     ASSERT_TRUE(x.key_down("Up"));
     const TankView moved = WaitForGreen([](const TankView& v) { return v.x >= 120; });
     ASSERT_TRUE(x.key_up("Up"));
@@ -103,6 +103,15 @@ TEST_F(KeysWindowTest, AFaultyFileIsNamedInABoxAndTheDefaultKeysPlay) {
               std::string::npos)
         << game->process().stderr_text();
     ASSERT_TRUE(game->close_message_box(*box));
+    // The dialog bears the box's title: only once the box has gone is a window of that
+    // name the dialog.
+    ASSERT_TRUE(xtest::wait_until(
+        [&] {
+            const auto g = x.geometry(*box);
+            return !g || !g->viewable;
+        },
+        kTimeoutMs))
+        << "the box stayed";
     ASSERT_TRUE(game->start_windowed());
     ASSERT_TRUE(x.tap_key("1"));
     ASSERT_EQ(WaitForGreen([](const TankView& v) { return v.x == 100 && v.y == 300; }).heading, 0);

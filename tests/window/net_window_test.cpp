@@ -99,27 +99,27 @@ TEST(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
         ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty());
     }
 
-    // The one who joined holds Q, a key of the green set: their own tank, red, drives up.
-    ASSERT_TRUE(join_x.key_down("q"));
-    flowgame::pause_ms(600);
-    ASSERT_TRUE(join_x.key_up("q"));
+    // The one who joined holds Q, a key of the green set: their own tank, red, drives up,
+    // until their screen shows it 40 pixels up (20 frames).
     const auto red_went_up = [](Spot g, Spot r) {
         return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && r.y < 260;
     };
+    ASSERT_TRUE(join_x.key_down("q"));
+    const bool red_drove = !join.wait_for_screen([&](const auto& s) { return tanks(s, red_went_up); }).empty();
+    ASSERT_TRUE(join_x.key_up("q"));
+    ASSERT_TRUE(red_drove) << "joiner";
     for (Game* game : {&join, &host}) {
         const xtest::RgbImage shot = game->wait_for_screen([&](const auto& s) { return tanks(s, red_went_up); });
         ASSERT_FALSE(shot.empty()) << (game == &host ? "host" : "joiner");
     }
 
-    // The host holds ], a key of the red set: their own tank, green, drives up.
+    // The host holds ], a key of the red set: their own tank, green, drives up, until
+    // their screen shows it 40 pixels up.
+    const auto green_went_up = [](Spot g, Spot r) { return std::abs(g.x - 100) <= 3 && g.y < 260 && r.y < 260; };
     ASSERT_TRUE(host_x.key_down("bracketright"));
-    flowgame::pause_ms(600);
+    const bool green_drove = !host.wait_for_screen([&](const auto& s) { return tanks(s, green_went_up); }).empty();
     ASSERT_TRUE(host_x.key_up("bracketright"));
-    int red_y = -1;
-    const auto green_went_up = [&](Spot g, Spot r) {
-        red_y = r.y;
-        return std::abs(g.x - 100) <= 3 && g.y < 260 && r.y < 260;
-    };
+    ASSERT_TRUE(green_drove) << "host";
     Spot red_on[2];
     int i = 0;
     for (Game* game : {&host, &join}) {
@@ -177,23 +177,27 @@ TEST(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
     }
     ASSERT_TRUE(host_pad.release(BTN_X));
 
-    // The joiner's A: red drives up, on both screens; green stays.
-    ASSERT_TRUE(join_pad.press(BTN_A));
-    flowgame::pause_ms(600);
-    ASSERT_TRUE(join_pad.release(BTN_A));
+    // The joiner's A, held until their screen shows red 40 pixels up: red drives up, on
+    // both screens; green stays.
     const auto red_went_up = [](Spot g, Spot r) {
         return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && r.y < 260;
     };
+    ASSERT_TRUE(join_pad.press(BTN_A));
+    const bool red_drove = !join.wait_for_screen([&](const auto& s) { return tanks(s, red_went_up); }).empty();
+    ASSERT_TRUE(join_pad.release(BTN_A));
+    ASSERT_TRUE(red_drove) << "joiner";
     for (Game* game : {&join, &host}) {
         ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, red_went_up); }).empty())
             << (game == &host ? "host" : "joiner");
     }
 
-    // The host's A: green drives up, on both screens.
-    ASSERT_TRUE(host_pad.press(BTN_A));
-    flowgame::pause_ms(600);
-    ASSERT_TRUE(host_pad.release(BTN_A));
+    // The host's A, held until their screen shows green 40 pixels up: green drives up, on
+    // both screens.
     const auto green_went_up = [](Spot g, Spot r) { return std::abs(g.x - 100) <= 3 && g.y < 260 && r.y < 260; };
+    ASSERT_TRUE(host_pad.press(BTN_A));
+    const bool green_drove = !host.wait_for_screen([&](const auto& s) { return tanks(s, green_went_up); }).empty();
+    ASSERT_TRUE(host_pad.release(BTN_A));
+    ASSERT_TRUE(green_drove) << "host";
     for (Game* game : {&host, &join}) {
         ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, green_went_up); }).empty())
             << (game == &host ? "host" : "joiner");

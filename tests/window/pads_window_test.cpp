@@ -119,10 +119,10 @@ TEST_F(PadsWindowTest, TwoPadsEachDriveTheirOwnTank) {
     ASSERT_TRUE(second.axis(ABS_X, 30000));
     EXPECT_EQ(WaitForTank(false, [](const TankView& v) { return v.heading != 0; }).heading, 45);
     ASSERT_TRUE(second.axis(ABS_X, 20000));  // eased back, still pushed: no new push
-    pause_ms(400);
+    ASSERT_TRUE(game->wait_for_frames(24));  // 0.4 s at 60 frames a second
     EXPECT_EQ(Tanks().second.heading, 45) << "a held stick repeated";
     ASSERT_TRUE(second.axis(ABS_X, 2000));   // near the centre: let go
-    pause_ms(200);
+    ASSERT_TRUE(game->wait_for_frames(12));
     ASSERT_TRUE(second.axis(ABS_X, 32767));
     EXPECT_EQ(WaitForTank(false, [](const TankView& v) { return v.heading != 45; }).heading, 90);
     ASSERT_TRUE(second.axis(ABS_X, 0));
@@ -139,9 +139,9 @@ TEST_F(PadsWindowTest, TwoPadsEachDriveTheirOwnTank) {
     const TankView r = WaitForTank(false, [](const TankView& v) { return v.x >= 720; });
     EXPECT_EQ(r.y, 300);
     ASSERT_TRUE(second.axis(ABS_RZ, 0));
-    pause_ms(300);  // the frames already on their way
+    ASSERT_TRUE(game->wait_for_frames(18));  // the frames already on their way
     const TankView r_stopped = Tanks().second;
-    pause_ms(400);
+    ASSERT_TRUE(game->wait_for_frames(24));
     EXPECT_EQ(Tanks().second.x, r_stopped.x) << "red kept driving after the trigger was let go";
 }
 
@@ -155,9 +155,9 @@ TEST_F(PadsWindowTest, PadsPluggedAndPulledDuringAMatch) {
     ASSERT_TRUE(pad->press(BTN_A));
     WaitForTank(true, [](const TankView& v) { return v.y <= 270; });
     pad->pull();  // A still held
-    pause_ms(300);  // the frames already on their way
+    ASSERT_TRUE(game->wait_for_frames(18));  // the frames already on their way
     const TankView pulled = Tanks().first;
-    pause_ms(400);
+    ASSERT_TRUE(game->wait_for_frames(24));
     const TankView later = Tanks().first;
     EXPECT_TRUE(Same(pulled, later)) << "green drove on after its pad was pulled: y " << pulled.y << " then "
                                      << later.y;
@@ -199,7 +199,7 @@ TEST_F(PadsWindowTest, NonsenseFromAPadChangesNothing) {
         ASSERT_TRUE(pad.press(button));
     }
     ASSERT_TRUE(pad.send(EV_REL, REL_X, 5) && pad.report());
-    pause_ms(800);
+    ASSERT_TRUE(game->wait_for_frames(48));
     const auto after = Tanks();
     EXPECT_TRUE(Same(before.first, after.first) && after.first.x == 100 && after.first.heading == 0)
         << "green moved to " << after.first.x << "," << after.first.y << " heading " << after.first.heading;

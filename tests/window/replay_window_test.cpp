@@ -105,14 +105,17 @@ class ReplayWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(x.ok()) << x.error(); }
 
-    // The window's picture once two screenshots a moment apart agree (the replay is paused).
+    // The window's picture once two screenshots a few of the game's frames apart agree (the
+    // replay is paused).
     xtest::RgbImage settled(xtest::WindowId window) {
         xtest::RgbImage before, now;
+        long before_frame = -1, now_frame = -1;
         const bool held = xtest::wait_until(
             [&] {
                 before = now;
-                now = x.capture_window(window);
-                return !now.empty() && now.width == 800 && before.rgb == now.rgb;
+                before_frame = now_frame;
+                now = x.capture_window(window, now_frame);
+                return !now.empty() && now.width == 800 && before.rgb == now.rgb && now_frame - before_frame >= 3;
             },
             kTimeoutMs, 200);
         return held ? now : xtest::RgbImage{};
@@ -157,20 +160,26 @@ TEST_F(ReplayWindowTest, TheWindowShowsTheHeadlessReplaysPicturesPausedAndSpedUp
         save(shot, name);
         return shot;
     };
-    pause_ms(1000);
+    ASSERT_TRUE(game.wait_for_frames(60));
     const xtest::RgbImage paused = pause_and_look("replay_paused");
     ASSERT_FALSE(paused.empty()) << "the replay did not pause";
     ASSERT_TRUE(x.tap_key("space"));
     ASSERT_TRUE(x.key_down("Right"));
-    pause_ms(1500);
+    ASSERT_TRUE(game.wait_for_frames(90));  // a second and a half at 60 frames a second
     ASSERT_TRUE(x.key_up("Right"));
     const xtest::RgbImage later = pause_and_look("replay_later");
     ASSERT_FALSE(later.empty()) << "the replay did not pause again";
 
     // Resumed at four times the speed it runs to its end; the match was left unfinished, so
-    // the game ends there as it did.
+    // the game ends there as it did: within the 900 frames that the rest of its 3600 take
+    // at four a frame (and a few before the game takes Right in), however long a loaded
+    // machine takes to draw them.
     ASSERT_TRUE(x.tap_key("space"));
     ASSERT_TRUE(x.key_down("Right"));
+    const long resumed = game.frames();
+    xtest::wait_until([&] { return !game.process().running() || game.frames() > resumed + 960; }, 5 * kTimeoutMs,
+                      50);
+    EXPECT_FALSE(game.process().running()) << "still playing " << game.frames() - resumed << " frames on";
     EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
     x.key_up("Right");
 
@@ -184,8 +193,8 @@ TEST_F(ReplayWindowTest, TheWindowShowsTheHeadlessReplaysPicturesPausedAndSpedUp
     EXPECT_EQ(frames, 3600) << "the headless replay shows each of the match's frames once";
     EXPECT_LE(places[0].fewest, kMostEdgePixels);
     EXPECT_LE(places[1].fewest, kMostEdgePixels);
-    // A second and a half at four times the speed: far more than a second's frames on, even
-    // on a machine that draws slowly.
+    // 90 frames drawn at four times the speed: far more than a second's frames on, even
+    // when the first few were drawn before the game took the key in.
     EXPECT_GT(places[1].first, places[0].last + 60);
 }
 
@@ -326,9 +335,20 @@ TEST_F(ReplayWindowTest, AMatchThatEndedByLivesEndsOnItsGameOverScreen) {
                                     .text("Red Wins!", 0, 10, kRed)
                                     .text("Press 'P' to watch again", 0, 30, kWhite)
                                     .text("Press 'Esc' to quit", 0, 60, kWhite);
-    const xtest::RgbImage over =
-        game.wait_for_screen([&](const xtest::RgbImage& s) { return red_won.differences(s, 800, 100) == 0; }, 120000);
-    ASSERT_FALSE(over.empty()) << "no game-over screen naming red";
+    // It comes after the match's last frame, however slowly a loaded machine draws them: the
+    // wait ends without it some 10 s of frames past that.
+    register_embedded_images();
+    std::string why;
+    const std::optional<replay::Replay> match = replay::Load(file, &why);
+    ASSERT_TRUE(match) << why;
+    const long last = static_cast<long>(match->frames) + 600;
+    const xtest::RgbImage over = game.wait_for_screen(
+        [&](const xtest::RgbImage& s) { return red_won.differences(s, 800, 100) == 0 || game.last_frame() > last; },
+        5 * kTimeoutMs);
+    ASSERT_FALSE(over.empty() || red_won.differences(over, 800, 100) != 0)
+        << "no game-over screen naming red by frame " << game.last_frame();
+    std::printf("the game-over screen seen in the display's frame %ld; the match had %u\n", game.last_frame(),
+                match->frames);
     save(over, "replay_game_over");
     ASSERT_TRUE(x.tap_key("Escape"));
     EXPECT_TRUE(game.ends_with(platform::exit_status::ok));
@@ -349,8 +369,11 @@ TEST_F(ReplayWindowTest, AMatchCutShortByTheWindowOrASignalIsKept) {
         const auto window = x.wait_for_window_of_pid(game.process().pid(), kTimeoutMs);
         ASSERT_TRUE(window);
         ASSERT_TRUE(x.tap_key("1"));
+        const TextPicture choose = choose_map_screen();
+        ASSERT_FALSE(game.wait_for_screen([&](const auto& s) { return choose.differences(s, 800, 600) > 0; }).empty())
+            << "no match";
         ASSERT_TRUE(x.key_down("q"));
-        pause_ms(800);
+        ASSERT_TRUE(game.wait_for_frames(48));
         if (std::string(c.name) == "close") {
             ASSERT_TRUE(x.send_close_request(*window));
         } else {

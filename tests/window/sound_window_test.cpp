@@ -86,12 +86,12 @@ protected:
     void FireGreen(Clock::time_point* sent = nullptr, Clock::time_point* arrived = nullptr) {
         ASSERT_TRUE(x.key_down("q"));
         ASSERT_TRUE(x.sync_input());
-        pause_ms(100);  // a few frames of driving: a tank standing still cannot fire
+        ASSERT_TRUE(game->wait_for_frames(6));  // a few frames of driving: a tank standing still cannot fire
         if (sent) *sent = Clock::now();
         ASSERT_TRUE(x.tap_key("a"));
         ASSERT_TRUE(x.sync_input());
         if (arrived) *arrived = Clock::now();
-        pause_ms(50);
+        ASSERT_TRUE(game->wait_for_frames(3));  // the frame that takes the press in drives too
         ASSERT_TRUE(x.key_up("q"));
         EXPECT_FALSE(game->wait_for_screen(green_bullet_shown, 5000).empty()) << "no bullet";
     }
