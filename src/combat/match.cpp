@@ -51,25 +51,14 @@ TTankRef CopyTank(const TTankRef& tank) {
 
 }  // namespace
 
-TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosion,
-                      const KeySet& keys) {
+TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosion) {
     TMatch match;
     match.arena = arena;
     match.explosion = explosion;
     match.green = TTank::Create(100, 300, kGreenTankImages.image, kGreenTankImages.icon,
                                 kGreenTankImages.bullet, 1);
     match.red = TTank::Create(700, 300, kRedTankImages.image, kRedTankImages.icon, kRedTankImages.bullet, 0);
-    match.green->AssignKeys(keys.green);
-    match.red->AssignKeys(keys.red);
     return match;
-}
-
-FrameInput TMatch::ReadKeyboard(int clock) const {
-    FrameInput input;
-    input.clock = clock;
-    if (green->exploding == 0) input.green = green->ReadKeys();
-    if (red->exploding == 0) input.red = red->ReadKeys();
-    return input;
 }
 
 bool TMatch::Update(const FrameInput& input) {

@@ -7,6 +7,7 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "controls/controls.h"
 #include "flow/keys_file.h"
 #include "flow/match_sounds.h"
 #include "flow/replay_flow.h"
@@ -229,7 +230,7 @@ int main_program(const GameOptions& options) {
             platform::fail(map_error, platform::exit_status::map_unreadable);
         }
         require_image(arena->block_image, kBlockImagePath);
-        TMatch match = TMatch::Create(arena, explosion, keys.keys);
+        TMatch match = TMatch::Create(arena, explosion);
         require_tank_images(*match.green, kGreenTankImages);
         require_tank_images(*match.red, kRedTankImages);
         refuse_covered_start(map_file_name, *arena, *match.green, "green");
@@ -243,11 +244,15 @@ int main_program(const GameOptions& options) {
         MatchRecording recording(options, map_file_name, *arena, seed);
 
         while (quit == 0) {
-            // Esc lets this frame finish, so the last picture the players see is complete.
-            if (screen_pressed(platform::key::escape, platform::PadButton::back)) quit = 1;
-            mute_on_m();
+            FrameInput input;
             const MatchSoundView before = look_before_updates(*match.green, *match.red);
-            FrameInput input = match.ReadKeyboard(platform::millisecond_clock());
+            {
+                const DeviceFrame devices;
+                // Esc lets this frame finish, so the last picture the players see is complete.
+                if (screen_pressed(platform::key::escape, platform::PadButton::back)) quit = 1;
+                mute_on_m();
+                input = ReadLocalFrame(keys.keys, match, platform::millisecond_clock());
+            }
             // With the computer playing, red's keys for this frame are its.
             if (computer_player) input.red = computer_player->Play(match);
             const bool over = match.Update(input);

@@ -405,7 +405,7 @@ private:
             if (Trouble()) return MatchEnd::trouble;
             if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
             if (session_->CanAdvance() && !session_->ShouldSlowDown()) {
-                session_->Advance(sample_local_input(keys_));
+                session_->Advance(ReadEitherPlayer(keys_));
             } else {
                 session_->NoteWait();
             }
@@ -477,10 +477,6 @@ private:
 };
 
 }  // namespace
-
-TankInput sample_local_input(const KeySet& keys) {
-    return ReadKeySet(keys.green) | ReadKeySet(keys.red) | ReadPad(0) | ReadPad(1);
-}
 
 int play_net_game(const NetOptions& options, const KeySet& keys, const platform::ImageRef& explosion,
                   const GameSounds& sounds, const NetWatch* watch) {
