@@ -103,7 +103,8 @@ void KeepInPlay(TMatch& m) {
 void BM_TankUpdate(benchmark::State& state) {
     TMatch m = MakeMatch(BusiestShippedMap());
     for (auto _ : state) {
-        m.green->Update(*m.arena, *m.red);
+        m.green->Update(*m.arena, *m.red, ReadKeySet(KeySet::Defaults().green) | ReadPad(0),
+                        platform::millisecond_clock());
         KeepInPlay(m);
     }
 }

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The display paces every frame; the game never asks for anything else.
-constexpr int kPresentSync = -1;
-
 // FNV-1a, 64 bits: small, fixed, the same on every machine.
 class StateHasher {
 public:
@@ -74,7 +71,7 @@ void TMatch::Draw(int now) {
     arena->Draw();
     green->Draw(explosion, now);
     red->Draw(explosion, now);
-    platform::present_frame(kPresentSync);
+    platform::present_frame(platform::kPresentSync);
     platform::clear_frame();
 }
 

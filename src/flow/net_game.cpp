@@ -10,8 +10,9 @@
 #include <optional>
 #include <utility>
 
+#include "flow/match_loop.h"
 #include "flow/net_screens.h"
-#include "flow/replay_flow.h"
+#include "flow/match_recording.h"
 #include "flow/screen_pads.h"
 #include "netplay/session.h"
 #include "platform/clock.h"
@@ -58,12 +59,6 @@ std::string read_map_bytes(const std::string& path, std::string& why) {
 
 // Esc, or Back on either pad: leaving, from every screen of the network game.
 bool leave_pressed() { return screen_pressed(platform::key::escape, platform::PadButton::back); }
-
-void mute_on_m() {
-    if (platform::key_hit_count(platform::key::letter('M')) != 0) {
-        platform::set_sound_muted(!platform::sound_muted());
-    }
-}
 
 class NetGame {
 public:
@@ -235,9 +230,7 @@ private:
     std::optional<netplay::ArenaChoice> HostChooses() {
         int arena_number = 0;
         while (arena_number == 0) {
-            if (screen_pressed(platform::key::digit(1), platform::PadButton::x)) arena_number = 1;
-            if (screen_pressed(platform::key::digit(2), platform::PadButton::y)) arena_number = 2;
-            if (screen_pressed(platform::key::digit(3), platform::PadButton::b)) arena_number = 3;
+            arena_number = arena_pressed();
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
             Pump();
@@ -447,8 +440,9 @@ private:
             if (Trouble()) return LinkTrouble();
             // The other side may still lack some of our last keys to see the end for itself.
             SendMatchMessages();
-            net_screens::draw_game_over(*match.green, *match.red, options_.host);
-            platform::present_frame(-1);
+            draw_game_over(*match.green, *match.red,
+                           options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides);
+            platform::present_frame(platform::kPresentSync);
             if (options_.host && screen_pressed(platform::key::letter('P'), platform::PadButton::start)) again = true;
             if (again && session_->PeerHasAll()) {
                 Send(netplay::Again{match_number_}, true);

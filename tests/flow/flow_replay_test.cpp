@@ -96,8 +96,9 @@ protected:
     }
 };
 
-// The match as played and as watched: the same pictures from the match's first frame to
-// the game-over screen, and the same sounds in the same frames.
+// The match as played and as watched: the same pictures from the match's first frame up to
+// the game-over screen (whose last line offers to watch the match again instead of playing
+// again), and the same sounds in the same frames.
 TEST_F(ReplayFlow, AKeptMatchIsWatchedAgainPictureForPictureAndSoundForSound) {
     const Shown played = Play({}, GreenWins());
     ASSERT_GT(played.game_over, 0) << "the match never ended";
@@ -125,7 +126,7 @@ TEST_F(ReplayFlow, AKeptMatchIsWatchedAgainPictureForPictureAndSoundForSound) {
     ASSERT_EQ(watched.game_over, static_cast<int>(replay.frames) - 1);
     const std::vector<std::size_t> match(played.pictures.begin() + kFirstMatchFrame, played.pictures.end());
     ASSERT_EQ(watched.pictures.size(), match.size());
-    for (std::size_t i = 0; i < match.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(watched.game_over); ++i) {
         ASSERT_EQ(watched.pictures[i], match[i]) << "the pictures part at frame " << i << " of the match";
     }
     ASSERT_EQ(watched.sounds.size(), played.sounds.size());
@@ -159,8 +160,8 @@ TEST_F(ReplayFlow, AnAbandonedMatchIsWatchedToItsLastFrameAndEndsTheProgram) {
               std::vector<std::size_t>(played.pictures.begin() + kFirstMatchFrame, played.pictures.end()));
 }
 
-// P on the game-over screen of a watched match, which invites to play again, watches it
-// again from its first frame.
+// P on the game-over screen of a watched match, which offers just that, watches it again
+// from its first frame.
 TEST_F(ReplayFlow, POnTheGameOverScreenWatchesTheMatchAgain) {
     Play({}, GreenWins());
     ASSERT_EQ(Replays().size(), 1u);
@@ -169,16 +170,21 @@ TEST_F(ReplayFlow, POnTheGameOverScreenWatchesTheMatchAgain) {
     g_options = GameOptions{};
     g_options.replay_file = replays_dir() + "/" + Replays()[0];
     std::vector<int> game_overs;
+    std::vector<bool> offers;  // whether each game-over frame offers to watch again
     std::vector<std::size_t> pictures;
     const auto watch = [&](int frame) {
         pictures.push_back(picture_hash());
         if (!shows_game_over()) return;
         game_overs.push_back(frame);
+        Picture offer;
+        offer.text("Press 'P' to watch it again", 0, 30, kWhite);
+        offers.push_back(offer.differences(0, 30, 27 * 8, 10) == 0);
         headless::tap_key(game_overs.size() == 1 ? key::p : key::esc);
     };
     EXPECT_EQ(Run({pressed("Windowed")}, Timeline{}, watch, 6000, RunGame), platform::exit_status::ok);
     const int frames = static_cast<int>(replay.frames);
     EXPECT_EQ(game_overs, (std::vector<int>{frames - 1, 2 * frames - 1}));
+    EXPECT_EQ(offers, (std::vector<bool>{true, true})) << "the last line offers to watch the match again";
     ASSERT_EQ(pictures.size(), static_cast<std::size_t>(2 * frames));
     EXPECT_TRUE(std::equal(pictures.begin(), pictures.begin() + frames - 1, pictures.begin() + frames))
         << "the second time differs from the first";
@@ -219,7 +225,8 @@ TEST_F(ReplayFlow, SpacePausesAndTheRightArrowHeldPlaysFourTimesAsFast) {
     for (int i = 0; i < 50; ++i) expected.push_back(match[170 + 4 * i + 3]);
     expected.insert(expected.end(), match.begin() + 370, match.end());
     ASSERT_EQ(watched.pictures.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    // Up to the game-over screen, whose last line is the watched match's own.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(watched.game_over); ++i) {
         ASSERT_EQ(watched.pictures[i], expected[i]) << "frame " << i << " shown";
     }
 }

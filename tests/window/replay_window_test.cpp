@@ -176,7 +176,7 @@ TEST_F(ReplayWindowTest, AMatchThatEndedByLivesEndsOnItsGameOverScreen) {
     const TextPicture red_won = TextPicture{}
                                     .text("Game Over", 0, 0, kWhite)
                                     .text("Red Wins!", 0, 10, kRed)
-                                    .text("Press 'P' to play again", 0, 30, kWhite)
+                                    .text("Press 'P' to watch it again", 0, 30, kWhite)
                                     .text("Press 'Esc' to quit", 0, 60, kWhite);
     const xtest::RgbImage over =
         game.wait_for_screen([&](const xtest::RgbImage& s) { return red_won.differences(s, 800, 100) == 0; }, 120000);
