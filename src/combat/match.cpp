@@ -58,6 +58,13 @@ TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosio
     return match;
 }
 
+TMatch TMatch::OnMap(const std::string& map, const platform::ImageRef& explosion) {
+    auto arena = std::make_shared<TArena>();
+    arena->SetImage(TArena::kBlockImagePath);
+    arena->Lay(map);
+    return Create(arena, explosion);
+}
+
 bool TMatch::Update(const FrameInput& input) {
     if (green->exploding == 0) green->Update(*arena, *red, input.green, input.clock);
     if (red->exploding == 0) red->Update(*arena, *green, input.red, input.clock);

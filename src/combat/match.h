@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "arena/arena.h"
 #include "combat/frame_input.h"
@@ -28,6 +29,9 @@ struct TMatch {
 
     // Both tanks at their starts with their images, on `arena`, showing `explosion` when hit.
     static TMatch Create(const TArenaRef& arena, const platform::ImageRef& explosion);
+    // The same on an arena laid from `map` (a map file's bytes) with the game's block image:
+    // the match a replay or the other side of a network match names by its map.
+    static TMatch OnMap(const std::string& map, const platform::ImageRef& explosion);
 
     // The state change of one frame: each tank that is not exploding, green first, against
     // the other, with its half of `input`; then, unless the match is over, the explosions

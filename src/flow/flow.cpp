@@ -34,7 +34,6 @@ constexpr int kDisplayHz = 60;
 constexpr int kFullScreenDepth = 16;
 
 constexpr const char* kExplosionPath = "incbin::bang.png";
-constexpr const char* kBlockImagePath = "incbin::block.png";
 
 // What the player chose in the start-up dialog.
 struct DialogChoice {
@@ -207,12 +206,12 @@ int main_program(const GameOptions& options) {
         // the working directory, and the maps lie beside it.
         const std::string map_file_name = "map" + std::to_string(arena_number) + ".txt";
         std::string map_error;
-        const TArenaRef arena = TArena::Create(map_file_name, kBlockImagePath, &map_error);
+        const TArenaRef arena = TArena::Create(map_file_name, TArena::kBlockImagePath, &map_error);
         if (!map_error.empty()) {
             // A match on an empty field is no game at all; say which file is wrong instead.
             platform::fail(map_error, platform::exit_status::map_unreadable);
         }
-        require_image(arena->block_image, kBlockImagePath);
+        require_image(arena->block_image, TArena::kBlockImagePath);
         TMatch match = TMatch::Create(arena, explosion);
         require_tank_images(*match.green, kGreenTankImages);
         require_tank_images(*match.red, kRedTankImages);

@@ -29,7 +29,6 @@ using netplay::Message;
 using net_screens::message_screen;
 using net_screens::show_lines;
 
-constexpr const char* kBlockImagePath = "incbin::block.png";
 // How long a message about the other player stays before the game ends by itself.
 constexpr int kGoodbyeMs = 4000;
 // How long a leaving side gives its last reliable message to get through.
@@ -348,12 +347,7 @@ private:
     }
 
     // A new match on the arena of these map bytes.
-    TMatch MatchOn(const std::string& map) const {
-        auto arena = std::make_shared<TArena>();
-        arena->SetImage(kBlockImagePath);
-        arena->Lay(map);
-        return TMatch::Create(arena, explosion_);
-    }
+    TMatch MatchOn(const std::string& map) const { return TMatch::OnMap(map, explosion_); }
 
     bool PlayMatch(const netplay::ArenaChoice& choice) {
         TMatch start = MatchOn(choice.map);

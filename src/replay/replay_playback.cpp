@@ -1,5 +1,4 @@
 // A recorded match played again, checked before anyone watches it, and loaded from a file.
-#include <memory>
 #include <utility>
 
 #include "arena/arena.h"
@@ -9,16 +8,6 @@
 namespace replay {
 namespace {
 
-constexpr const char* kBlockImagePath = "incbin::block.png";
-
-// The arena of the replay's own map, as the flow makes one from a map file.
-TArenaRef ArenaOf(const Replay& replay) {
-    auto arena = std::make_shared<TArena>();
-    arena->SetImage(kBlockImagePath);
-    arena->Lay(replay.about.map);
-    return arena;
-}
-
 bool Refuse(std::string* why, std::string reason) {
     if (why) *why = std::move(reason);
     return false;
@@ -27,7 +16,7 @@ bool Refuse(std::string* why, std::string reason) {
 }  // namespace
 
 Playback::Playback(const Replay& replay, const platform::ImageRef& explosion)
-    : reader_(replay), match_(TMatch::Create(ArenaOf(replay), explosion)) {}
+    : reader_(replay), match_(TMatch::OnMap(replay.about.map, explosion)) {}
 
 FrameInput Playback::Step(bool& over) {
     FrameInput input;
