@@ -12,6 +12,7 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "controls/controls.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless_control.h"
@@ -79,8 +80,8 @@ TMatch MakeMatch(const std::string& map) {
     m.red->angle = 270;
     m.green->bullet = TBullet::Create(300, 200, 4, 4, "incbin::g_bullet.png");
     m.red->bullet = TBullet::Create(500, 400, -4, -4, "incbin::r_bullet.png");
-    platform::headless::press_key(m.green->key_forward);
-    platform::headless::press_key(m.red->key_forward);
+    platform::headless::press_key(KeySet::Defaults().green.forward);
+    platform::headless::press_key(KeySet::Defaults().red.forward);
     return m;
 }
 
@@ -102,7 +103,8 @@ void KeepInPlay(TMatch& m) {
 void BM_TankUpdate(benchmark::State& state) {
     TMatch m = MakeMatch(BusiestShippedMap());
     for (auto _ : state) {
-        m.green->Update(*m.arena, *m.red);
+        m.green->Update(*m.arena, *m.red, ReadKeySet(KeySet::Defaults().green) | ReadPad(0),
+                        platform::millisecond_clock());
         KeepInPlay(m);
     }
 }
@@ -111,7 +113,7 @@ BENCHMARK(BM_TankUpdate);
 void Tick(benchmark::State& state, const std::string& map) {
     TMatch m = MakeMatch(map);
     for (auto _ : state) {
-        m.Update(m.ReadKeyboard(platform::millisecond_clock()));
+        m.Update(ReadLocalFrame(KeySet::Defaults(), m, platform::millisecond_clock()));
         KeepInPlay(m);
     }
 }
@@ -130,7 +132,7 @@ void BM_MatchFrame(benchmark::State& state) {
     TMatch m = MakeMatch(state.range(0) ? HugeMap() : BusiestShippedMap());
     state.SetLabel(state.range(0) ? "100,000 cells" : "busiest shipped map");
     for (auto _ : state) {
-        m.PlayFrame(m.ReadKeyboard(platform::millisecond_clock()));
+        m.PlayFrame(ReadLocalFrame(KeySet::Defaults(), m, platform::millisecond_clock()));
         KeepInPlay(m);
     }
 }

@@ -1,9 +1,9 @@
 // What reading two gamepads costs the real backend per frame. The game runs GLFW's own
 // joystick code on two fake evdev pads (the window tests' stand-in, tests/support/
 // fake_evdev.cpp, preloaded: the program starts itself again with LD_PRELOAD set), under a
-// private Xvfb, and times one frame's input reading as the match loop does it (Esc or Back,
-// M, both tanks' keys and pads) with no pad, two idle pads, and two pads whose sticks and
-// triggers move every frame. The difference is what the pads add. Prints the numbers and
+// private Xvfb, and times one frame's input reading as the match loop does it (one look at
+// the devices, then Esc or Back, M, both tanks' keys and pads) with no pad, two idle pads,
+// and two pads whose sticks and triggers move every frame. The difference is what the pads add. Prints the numbers and
 // never fails on them; the mean time is thread CPU time per frame.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "controls/controls.h"
 #include "flow/screen_pads.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -96,6 +97,7 @@ void BM_FrameInputWithPads(benchmark::State& state) {
     platform::open_display(800, 600, 0, 60, 0);
     auto arena = std::make_shared<TArena>();
     TMatch match = TMatch::Create(arena, platform::load_image("incbin::bang.png", -1));
+    const KeySet keys = KeySet::Defaults();
     std::vector<Pad> pads = plug_pads(static_cast<int>(state.range(0)));
     const bool moving = state.range(1) != 0;
     int frame = 0;
@@ -112,11 +114,14 @@ void BM_FrameInputWithPads(benchmark::State& state) {
         // a pause keeps every timed frame one that reads them, as in play.
         ::usleep(1200);
         const double start = thread_cpu_seconds();
-        bool quit = screen_pressed(platform::key::escape, platform::PadButton::back);
-        quit = platform::key_hit_count(platform::key::letter('M')) != 0 || quit;
-        const FrameInput input = match.ReadKeyboard(frame * 16);
-        benchmark::DoNotOptimize(input);
-        benchmark::DoNotOptimize(quit);
+        {
+            const DeviceFrame devices;
+            bool quit = screen_pressed(platform::key::escape, platform::PadButton::back);
+            quit = platform::key_hit_count(platform::key::letter('M')) != 0 || quit;
+            const FrameInput input = ReadLocalFrame(keys, match, frame * 16);
+            benchmark::DoNotOptimize(input);
+            benchmark::DoNotOptimize(quit);
+        }
         state.SetIterationTime(thread_cpu_seconds() - start);
     }
     state.counters["pads"] = static_cast<double>(pads.size());

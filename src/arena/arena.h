@@ -38,6 +38,9 @@ public:
 
     virtual ~TArena() = default;
 
+    // The game's one block image, embedded in the program.
+    static constexpr const char* kBlockImagePath = "incbin::block.png";
+
     // An arena with the block image from `block_image_path` and the blocks of
     // `map_file_name`. When the map file cannot be opened the arena has no blocks and
     // `error`, when given, names the file and the reason; otherwise it is left empty.

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The display paces every frame; the game never asks for anything else.
-constexpr int kPresentSync = -1;
-
 // FNV-1a, 64 bits: small, fixed, the same on every machine.
 class StateHasher {
 public:
@@ -51,25 +48,21 @@ TTankRef CopyTank(const TTankRef& tank) {
 
 }  // namespace
 
-TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosion,
-                      const KeySet& keys) {
+TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosion) {
     TMatch match;
     match.arena = arena;
     match.explosion = explosion;
     match.green = TTank::Create(100, 300, kGreenTankImages.image, kGreenTankImages.icon,
                                 kGreenTankImages.bullet, 1);
     match.red = TTank::Create(700, 300, kRedTankImages.image, kRedTankImages.icon, kRedTankImages.bullet, 0);
-    match.green->AssignKeys(keys.green);
-    match.red->AssignKeys(keys.red);
     return match;
 }
 
-FrameInput TMatch::ReadKeyboard(int clock) const {
-    FrameInput input;
-    input.clock = clock;
-    if (green->exploding == 0) input.green = green->ReadKeys();
-    if (red->exploding == 0) input.red = red->ReadKeys();
-    return input;
+TMatch TMatch::OnMap(const std::string& map, const platform::ImageRef& explosion) {
+    auto arena = std::make_shared<TArena>();
+    arena->SetImage(TArena::kBlockImagePath);
+    arena->Lay(map);
+    return Create(arena, explosion);
 }
 
 bool TMatch::Update(const FrameInput& input) {
@@ -83,7 +76,7 @@ bool TMatch::Update(const FrameInput& input) {
 
 void TMatch::Draw(int now) {
     DrawPicture(now);
-    platform::present_frame(kPresentSync);
+    platform::present_frame(platform::kPresentSync);
     platform::clear_frame();
 }
 

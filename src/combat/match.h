@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "arena/arena.h"
 #include "combat/frame_input.h"
@@ -26,16 +27,11 @@ struct TMatch {
     TTankRef red;    // the right player, starting at (700, 300)
     platform::ImageRef explosion;
 
-    // Both tanks at their starts with their images, on `arena`, showing `explosion` when hit,
-    // played with `keys`.
-    static TMatch Create(const TArenaRef& arena, const platform::ImageRef& explosion,
-                         const KeySet& keys = KeySet::Defaults());
-
-    // The frame input of live play: the keys of each tank that is about to update, read
-    // from the keyboard in the order the tanks read them (green first), and `clock`. A tank
-    // held by its explosion reads nothing, so its player's presses wait for its first
-    // update after.
-    FrameInput ReadKeyboard(int clock) const;
+    // Both tanks at their starts with their images, on `arena`, showing `explosion` when hit.
+    static TMatch Create(const TArenaRef& arena, const platform::ImageRef& explosion);
+    // The same on an arena laid from `map` (a map file's bytes) with the game's block image:
+    // the match a replay or the other side of a network match names by its map.
+    static TMatch OnMap(const std::string& map, const platform::ImageRef& explosion);
 
     // The state change of one frame: each tank that is not exploding, green first, against
     // the other, with its half of `input`; then, unless the match is over, the explosions

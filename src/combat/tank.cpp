@@ -7,8 +7,6 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/pads.h"
 
 namespace {
 
@@ -105,29 +103,7 @@ TTankRef TTank::Create(int x, int y, const std::string& image_path, const std::s
     tank->prev_x = x;
     tank->prev_y = y;
     tank->is_left = is_left;
-    tank->AssignKeys();
     return tank;
-}
-
-KeySet KeySet::Defaults() {
-    KeySet keys;
-    keys.green = {platform::key::letter('Z'), platform::key::letter('X'), platform::key::letter('Q'),
-                  platform::key::letter('A')};
-    keys.red = {platform::key::period, platform::key::slash, platform::key::right_bracket,
-                platform::key::apostrophe};
-    return keys;
-}
-
-void TTank::AssignKeys() {
-    const KeySet defaults = KeySet::Defaults();
-    AssignKeys(is_left ? defaults.green : defaults.red);
-}
-
-void TTank::AssignKeys(const TankKeys& keys) {
-    key_left = keys.left;
-    key_right = keys.right;
-    key_forward = keys.forward;
-    key_fire = keys.fire;
 }
 
 const TBlock* TTank::SolidBlockUnder(const TArena& arena) const {
@@ -140,42 +116,6 @@ const TBlock* TTank::SolidBlockUnder(const TArena& arena) const {
 DriveStep TTank::StepFor(float heading_angle) const {
     const heading::Unit unit = heading::kUnits[heading::Of(heading_angle)];
     return DriveStep{unit.x * speed, unit.y * speed};
-}
-
-TankInput ReadKeySet(const TankKeys& keys) {
-    // All four keys are read for every update, in this order, so a press is used up even
-    // when it does nothing: several turn presses between two updates make one step, and a
-    // fire press while standing still or with a bullet in flight is lost.
-    TankInput input;
-    input.turn_left = platform::key_hit_count(keys.left) != 0;
-    input.turn_right = platform::key_hit_count(keys.right) != 0;
-    input.forward = platform::key_is_down(keys.forward) != 0;
-    input.fire = platform::key_hit_count(keys.fire) != 0;
-    return input;
-}
-
-TankInput ReadPad(int slot) {
-    TankInput input;
-    input.turn_left = platform::pad_hit_count(slot, platform::PadButton::left) != 0;
-    input.turn_right = platform::pad_hit_count(slot, platform::PadButton::right) != 0;
-    input.forward = platform::pad_is_down(slot, platform::PadButton::a) != 0 ||
-                    platform::pad_is_down(slot, platform::PadButton::right_trigger) != 0;
-    const bool fire_b = platform::pad_hit_count(slot, platform::PadButton::b) != 0;
-    const bool fire_x = platform::pad_hit_count(slot, platform::PadButton::x) != 0;
-    input.fire = fire_b || fire_x;
-    return input;
-}
-
-TankInput TTank::ReadKeys() const {
-    // The pad of this tank's side joins the keys here, read as the keys are (every press
-    // counted until this read uses it up, held kept for the first update after an
-    // explosion), so the rules cannot tell a pad from a key.
-    return ReadKeySet(TankKeys{key_left, key_right, key_forward, key_fire}) | ReadPad(is_left ? 0 : 1);
-}
-
-void TTank::Update(TArena& arena, TTank& enemy) {
-    const TankInput input = ReadKeys();
-    Update(arena, enemy, input, platform::millisecond_clock());
 }
 
 void TTank::Update(TArena& arena, TTank& enemy, const TankInput& input, int now) {

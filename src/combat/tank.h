@@ -15,32 +15,6 @@ struct DriveStep {
     int dy;
 };
 
-// One player's four keys, by the game's key codes.
-struct TankKeys {
-    int left = 0;     // turns 45 degrees anticlockwise, once per update with a press
-    int right = 0;    // turns 45 degrees clockwise
-    int forward = 0;  // drives while held
-    int fire = 0;     // fires on a press
-    bool operator==(const TankKeys&) const = default;
-};
-
-// Both players' keys.
-struct KeySet {
-    TankKeys green;
-    TankKeys red;
-    bool operator==(const KeySet&) const = default;
-    // The keys the game has always had: Z X Q A for green, . / ] ' for red.
-    static KeySet Defaults();
-};
-
-// Reads one player's four keys, in the order a tank's update always read them, using up
-// their presses.
-TankInput ReadKeySet(const TankKeys& keys);
-// Reads the pad in `slot` as a tank's four keys (the D-pad or left stick turns, A or the
-// right trigger drives, B or X fires), using up its presses. Its presses are the pad's own,
-// not keys made up for it: the keyboard keeps only what was typed.
-TankInput ReadPad(int slot);
-
 class TTank;
 using TTankRef = std::shared_ptr<TTank>;
 
@@ -62,10 +36,6 @@ public:
     int dy = 0;
     int hit_time = 0;  // millisecond_clock at the last hit
     int exploding = 0;
-    int key_left = 0;
-    int key_right = 0;
-    int key_forward = 0;
-    int key_fire = 0;
     TBulletRef bullet;
     std::string bullet_image_path;
     int speed = 2;  // pixels per drive step along each moving axis
@@ -79,20 +49,7 @@ public:
     // One frame: the own bullet, the solid blocks and the enemy's bullet, turning,
     // driving and firing, with the player's keys `input` and the frame's clock reading.
     virtual void Update(TArena& arena, TTank& enemy, const TankInput& input, int now);
-    // The same, with the keys read from the keyboard and the millisecond clock.
-    void Update(TArena& arena, TTank& enemy);
     void Draw(const platform::ImageRef& explosion_image);
-    // The four keys of the tank's player: the default ones of its side.
-    virtual void AssignKeys();
-    // The four keys of the tank's player, as the player chose them.
-    void AssignKeys(const TankKeys& keys);
-
-    // Reads this tank's four keys from the keyboard, in the order its update always read
-    // them, and the pad of its side (slot 0 green, 1 red: the D-pad or left stick turns,
-    // A or the right trigger drives, B or X fires), using up their presses: called only
-    // for a tank that is about to update, so a tank held by its explosion keeps its
-    // player's presses for its first update after.
-    TankInput ReadKeys() const;
     // What Draw does to the state: the explosion ends at the first draw two seconds or more
     // after the hit. A frame played without drawing calls it where the draw would be.
     void EndExplosion(int now);

@@ -7,10 +7,12 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "controls/controls.h"
 #include "flow/keys_file.h"
+#include "flow/match_recording.h"
 #include "flow/match_sounds.h"
 #include "flow/replay_flow.h"
-#include "flow/screens.h"
+#include "flow/match_loop.h"
 #include "flow/net_game.h"
 #include "flow/screen_pads.h"
 #include "platform/display.h"
@@ -30,10 +32,8 @@ constexpr const char* kCredit = "A tank duel by the Brakmoor team";
 
 constexpr int kDisplayHz = 60;
 constexpr int kFullScreenDepth = 16;
-constexpr int kPresentSync = -1;
 
 constexpr const char* kExplosionPath = "incbin::bang.png";
-constexpr const char* kBlockImagePath = "incbin::block.png";
 
 // What the player chose in the start-up dialog.
 struct DialogChoice {
@@ -50,17 +50,6 @@ void require_image(const platform::ImageRef& image, const std::string& path) {
     }
 }
 
-}  // namespace
-
-// M mutes and unmutes the sound on every screen after the dialog. Read once a frame, like
-// the other keys, so several presses between two frames count as one.
-void mute_on_m() {
-    if (platform::key_hit_count(platform::key::letter('M')) != 0) {
-        platform::set_sound_muted(!platform::sound_muted());
-    }
-}
-
-namespace {
 
 // Every image a tank of a new match uses, checked. Its bullet loads the bullet image anew
 // with each shot, so that image is loaded once here to be checked: one that does not load
@@ -86,6 +75,31 @@ void refuse_covered_start(const std::string& map_file_name, const TArena& arena,
                        std::to_string(row * TArena::kRowCells + column + 1) + " of the map)",
                    platform::exit_status::map_unreadable);
 }
+
+// The players at this machine: their keys and pads, and the computer in red's place when it
+// plays. One frame a display frame, at the millisecond clock.
+class LocalPlayers : public FrameSource {
+public:
+    LocalPlayers(TMatch& match, const KeySet& keys, computer::Player* computer)
+        : match_(match), keys_(keys), computer_(computer) {}
+
+    TMatch& Match() override { return match_; }
+    int FramesNow() override { return 1; }
+    bool PlayNext(FrameInput& input) override {
+        input = ReadLocalFrame(keys_, match_, platform::millisecond_clock());
+        // With the computer playing, red's keys for this frame are its.
+        if (computer_ != nullptr) input.red = computer_->Play(match_);
+        shown_clock_ = input.clock;
+        return match_.Update(input);
+    }
+    int ShownClock() const override { return shown_clock_; }
+
+private:
+    TMatch& match_;
+    const KeySet& keys_;
+    computer::Player* computer_;
+    int shown_clock_ = 0;
+};
 
 DialogChoice run_start_dialog() {
     // The client area is centred on the whole screen, to within a pixel.
@@ -148,44 +162,16 @@ int choose_arena() {
     while (arena_number == 0) {
         platform::draw_text("Choose map (1-3)", 0.0f, 0.0f);
         draw_pad_arena_hint();
-        if (screen_pressed(platform::key::digit(1), platform::PadButton::x)) arena_number = 1;
-        if (screen_pressed(platform::key::digit(2), platform::PadButton::y)) arena_number = 2;
-        if (screen_pressed(platform::key::digit(3), platform::PadButton::b)) arena_number = 3;
+        arena_number = arena_pressed();
         if (screen_pressed(platform::key::escape, platform::PadButton::back)) platform::terminate_program();
         mute_on_m();
-        platform::present_frame(kPresentSync);
+        platform::present_frame(platform::kPresentSync);
         platform::clear_frame();
     }
     return arena_number;
 }
 
 }  // namespace
-
-// Returns true when the player asks for another match, false when Esc ends the game. The
-// screen is never cleared: each frame writes the same texts over what is already there.
-// Its sting sounds with the first frame it shows.
-bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, const char* again) {
-    for (bool first_frame = true;; first_frame = false) {
-        if (screen_pressed(platform::key::escape, platform::PadButton::back)) return false;
-        mute_on_m();
-        if (first_frame) platform::play_sound(sounds.game_over, platform::kDisplayWidth / 2);
-        // Drawn in whatever colour is in force: white, restored below every frame.
-        platform::draw_text("Game Over", 0.0f, 0.0f);
-        if (green.lives > red.lives) {
-            platform::set_draw_color(0, 255, 0);
-            platform::draw_text("Green Wins!", 0.0f, 10.0f);
-        }
-        if (red.lives > green.lives) {
-            platform::set_draw_color(255, 0, 0);
-            platform::draw_text("Red Wins!", 0.0f, 10.0f);
-        }
-        platform::set_draw_color(255, 255, 255);
-        platform::draw_text(again, 0.0f, 30.0f);
-        platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
-        platform::present_frame(kPresentSync);
-        if (screen_pressed(platform::key::letter('P'), platform::PadButton::start)) return true;
-    }
-}
 
 int main_program() { return main_program(GameOptions{}); }
 
@@ -201,7 +187,7 @@ int main_program(const GameOptions& options) {
     const DialogChoice choice = run_start_dialog();
     if (choice.quit == 1) platform::terminate_program();
     // The quit flag lives on past the dialog: Esc in a match sets it and nothing clears it.
-    int quit = 0;
+    bool quit = false;
 
     platform::open_display(platform::kDisplayWidth, platform::kDisplayHeight,
                            choice.windowed == 1 ? 0 : kFullScreenDepth, kDisplayHz, 0);
@@ -223,51 +209,33 @@ int main_program(const GameOptions& options) {
         // the working directory, and the maps lie beside it.
         const std::string map_file_name = "map" + std::to_string(arena_number) + ".txt";
         std::string map_error;
-        const TArenaRef arena = TArena::Create(map_file_name, kBlockImagePath, &map_error);
+        const TArenaRef arena = TArena::Create(map_file_name, TArena::kBlockImagePath, &map_error);
         if (!map_error.empty()) {
             // A match on an empty field is no game at all; say which file is wrong instead.
             platform::fail(map_error, platform::exit_status::map_unreadable);
         }
-        require_image(arena->block_image, kBlockImagePath);
-        TMatch match = TMatch::Create(arena, explosion, keys.keys);
+        require_image(arena->block_image, TArena::kBlockImagePath);
+        TMatch match = TMatch::Create(arena, explosion);
         require_tank_images(*match.green, kGreenTankImages);
         require_tank_images(*match.red, kRedTankImages);
         refuse_covered_start(map_file_name, *arena, *match.green, "green");
         refuse_covered_start(map_file_name, *arena, *match.red, "red");
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
-        int match_over = 0;
         // The computer's random choices are seeded afresh for every match.
         std::optional<computer::Player> computer_player;
         const std::uint64_t seed = options.computer ? computer::NewSeed() : 0;
         if (options.computer) computer_player.emplace(*options.computer, match, seed);
         MatchRecording recording(options, map_file_name, *arena, seed);
+        LocalPlayers players(match, keys.keys, computer_player ? &*computer_player : nullptr);
+        const LoopEnd end = play_match(players, sounds, &recording, quit);
 
-        while (quit == 0) {
-            // Esc lets this frame finish, so the last picture the players see is complete.
-            if (screen_pressed(platform::key::escape, platform::PadButton::back)) quit = 1;
-            mute_on_m();
-            const MatchSoundView before = look_before_updates(*match.green, *match.red);
-            FrameInput input = match.ReadKeyboard(platform::millisecond_clock());
-            // With the computer playing, red's keys for this frame are its.
-            if (computer_player) input.red = computer_player->Play(match);
-            const bool over = match.Update(input);
-            recording.Add(input, match);
-            // The last hit of a match is heard, though never drawn.
-            play_match_sounds(before, *match.green, *match.red, sounds);
-            // The last life ends the match before anything of this frame is drawn, so the
-            // final hit never shows its explosion.
-            if (over) {
-                match_over = 1;
-                break;
-            }
-            match.Draw(input.clock);
-        }
-
-        recording.Keep(match_over == 1);
+        recording.Keep(end == LoopEnd::over);
         platform::flush_keyboard();
-        // Only the match-over flag decides: Esc seen in the frame of the last life still
-        // shows who won, and the quit flag then ends the next match before its first frame.
-        if (match_over == 0) return platform::exit_status::ok;
-        if (!game_over_screen(*match.green, *match.red, sounds)) return platform::exit_status::ok;
+        // Only the match's end decides: Esc seen in the frame of the last life still shows
+        // who won, and the quit flag then ends the next match before its first frame.
+        if (end != LoopEnd::over) return platform::exit_status::ok;
+        if (!game_over_screen(*match.green, *match.red, sounds, AfterGameOver::play_again)) {
+            return platform::exit_status::ok;
+        }
     }
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "combat/tank.h"
+#include "controls/controls.h"
 
 // The keys the game plays with and where they came from.
 struct KeysInForce {

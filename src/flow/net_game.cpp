@@ -10,8 +10,9 @@
 #include <optional>
 #include <utility>
 
+#include "flow/match_loop.h"
 #include "flow/net_screens.h"
-#include "flow/replay_flow.h"
+#include "flow/match_recording.h"
 #include "flow/screen_pads.h"
 #include "netplay/input_delay.h"
 #include "netplay/session.h"
@@ -29,7 +30,6 @@ using netplay::Message;
 using net_screens::message_screen;
 using net_screens::show_lines;
 
-constexpr const char* kBlockImagePath = "incbin::block.png";
 // How long a message about the other player stays before the game ends by itself.
 constexpr int kGoodbyeMs = 4000;
 // How long a leaving side gives its last reliable message to get through.
@@ -59,12 +59,6 @@ std::string read_map_bytes(const std::string& path, std::string& why) {
 
 // Esc, or Back on either pad: leaving, from every screen of the network game.
 bool leave_pressed() { return screen_pressed(platform::key::escape, platform::PadButton::back); }
-
-void mute_on_m() {
-    if (platform::key_hit_count(platform::key::letter('M')) != 0) {
-        platform::set_sound_muted(!platform::sound_muted());
-    }
-}
 
 class NetGame {
 public:
@@ -236,9 +230,7 @@ private:
     std::optional<netplay::ArenaChoice> HostChooses() {
         int arena_number = 0;
         while (arena_number == 0) {
-            if (screen_pressed(platform::key::digit(1), platform::PadButton::x)) arena_number = 1;
-            if (screen_pressed(platform::key::digit(2), platform::PadButton::y)) arena_number = 2;
-            if (screen_pressed(platform::key::digit(3), platform::PadButton::b)) arena_number = 3;
+            arena_number = arena_pressed();
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
             Pump();
@@ -356,12 +348,7 @@ private:
     }
 
     // A new match on the arena of these map bytes.
-    TMatch MatchOn(const std::string& map) const {
-        auto arena = std::make_shared<TArena>();
-        arena->SetImage(kBlockImagePath);
-        arena->Lay(map);
-        return TMatch::Create(arena, explosion_);
-    }
+    TMatch MatchOn(const std::string& map) const { return TMatch::OnMap(map, explosion_); }
 
     // The fixed delay, or the one the link's round trip calls for (measured by now: the
     // greeting and the arena choice went there and back).
@@ -413,7 +400,7 @@ private:
             if (Trouble()) return MatchEnd::trouble;
             if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
             if (session_->CanAdvance() && !session_->ShouldSlowDown()) {
-                session_->Advance(sample_local_input(keys_));
+                session_->Advance(ReadEitherPlayer(keys_));
             } else {
                 session_->NoteWait();
             }
@@ -455,8 +442,9 @@ private:
             if (Trouble()) return LinkTrouble();
             // The other side may still lack some of our last keys to see the end for itself.
             SendMatchMessages();
-            net_screens::draw_game_over(*match.green, *match.red, options_.host);
-            platform::present_frame(-1);
+            draw_game_over(*match.green, *match.red,
+                           options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides);
+            platform::present_frame(platform::kPresentSync);
             if (options_.host && screen_pressed(platform::key::letter('P'), platform::PadButton::start)) again = true;
             if (again && session_->PeerHasAll()) {
                 Send(netplay::Again{match_number_}, true);
@@ -485,10 +473,6 @@ private:
 };
 
 }  // namespace
-
-TankInput sample_local_input(const KeySet& keys) {
-    return ReadKeySet(keys.green) | ReadKeySet(keys.red) | ReadPad(0) | ReadPad(1);
-}
 
 int play_net_game(const NetOptions& options, const KeySet& keys, const platform::ImageRef& explosion,
                   const GameSounds& sounds, const NetWatch* watch) {

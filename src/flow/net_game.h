@@ -7,6 +7,7 @@
 #include <string>
 
 #include "combat/match.h"
+#include "controls/controls.h"
 #include "flow/match_sounds.h"
 #include "flow/net_options.h"
 #include "platform/image.h"
@@ -26,8 +27,3 @@ struct NetWatch {
 // keys.conf or --keys chose them) or either pad. `explosion` and `sounds` serve every match.
 int play_net_game(const NetOptions& options, const KeySet& keys, const platform::ImageRef& explosion,
                   const GameSounds& sounds, const NetWatch* watch = nullptr);
-
-// The local player's input of a network frame: either key set of `keys` and either pad
-// drive the one tank this side plays. Every key and button is read, so a press of any of
-// them is used up now, as a tank's own read would use it.
-TankInput sample_local_input(const KeySet& keys);

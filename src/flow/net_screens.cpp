@@ -18,7 +18,6 @@ namespace net_screens {
 
 namespace {
 
-constexpr int kPresentSync = -1;
 constexpr float kLineHeight = 20.0f;
 
 char hex_digit(int v) { return "0123456789abcdef"[v & 15]; }
@@ -63,7 +62,7 @@ void show_lines(const std::vector<std::string>& lines) {
         y += kLineHeight;
         first = false;
     }
-    platform::present_frame(kPresentSync);
+    platform::present_frame(platform::kPresentSync);
     platform::clear_frame();
 }
 
@@ -95,21 +94,6 @@ void message_screen(const std::vector<std::string>& lines, bool any_key, int clo
         }
         show_lines(lines);
     }
-}
-
-void draw_game_over(const TTank& green, const TTank& red, bool host) {
-    platform::draw_text("Game Over", 0.0f, 0.0f);
-    if (green.lives > red.lives) {
-        platform::set_draw_color(0, 255, 0);
-        platform::draw_text("Green Wins!", 0.0f, 10.0f);
-    }
-    if (red.lives > green.lives) {
-        platform::set_draw_color(255, 0, 0);
-        platform::draw_text("Red Wins!", 0.0f, 10.0f);
-    }
-    platform::set_draw_color(255, 255, 255);
-    platform::draw_text(host ? "Press 'P' to play again" : "Waiting for the host to play again", 0.0f, 30.0f);
-    platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
 }
 
 std::string write_desync_record(const MatchRecord& r) {

@@ -20,9 +20,6 @@ void show_lines(const std::vector<std::string>& lines);
 void message_screen(const std::vector<std::string>& lines, bool any_key, int close_after_ms,
                     const std::function<void()>& each_frame);
 
-// The game-over screen's picture for one frame: who won, and what the player may do.
-void draw_game_over(const TTank& green, const TTank& red, bool host);
-
 // True when any key or any button of either pad was pressed since the last look (every
 // key's and button's count is read).
 bool any_key_hit();

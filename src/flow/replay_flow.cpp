@@ -1,122 +1,14 @@
-// Replays in the program flow: recording each match and keeping it, and watching one.
+// Watching a kept match again.
 #include "flow/replay_flow.h"
 
-#include <cstdlib>
 #include <utility>
-#include <vector>
 
+#include "flow/match_loop.h"
 #include "flow/replay_listing.h"
 #include "flow/replay_viewing.h"
-#include "flow/screen_pads.h"
-#include "flow/screens.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/sound.h"
-#include "platform/storage.h"
-
-namespace {
-
-// Presented as the match's own frames are.
-constexpr int kPresentSync = -1;
-
-// The match being recorded right now, kept by keep_match_in_progress when the program
-// leaves through exit() in its middle.
-MatchRecording* g_in_progress = nullptr;
-
-void keep_match_in_progress() {
-    if (g_in_progress != nullptr) g_in_progress->Keep(false);
-}
-
-std::uint8_t level_number(computer::Level level) {
-    switch (level) {
-    case computer::Level::easy: return 0;
-    case computer::Level::normal: return 1;
-    case computer::Level::hard: return 2;
-    }
-    return 1;
-}
-
-bool same_cells(const TArena& a, const TArena& b) {
-    if (a.blocks.size() != b.blocks.size()) return false;
-    for (std::size_t i = 0; i < a.blocks.size(); ++i) {
-        if (a.blocks[i].frame != b.blocks[i].frame) return false;
-    }
-    return true;
-}
-
-// A map's bytes that lay out `arena`'s cells: '0' for ground the block image does not
-// draw, '1' to '9' for the others.
-std::string cells_of(const TArena& arena) {
-    std::string cells;
-    for (const TBlock& block : arena.blocks) cells += static_cast<char>('1' + block.frame);
-    return cells;
-}
-
-// The bytes of the map the match is played on. The file is read again here; should it have
-// changed since the arena read it, the replay holds the arena's own cells, so it always
-// holds the match that was played.
-std::string map_of(const std::string& map_file_name, const TArena& arena) {
-    std::vector<std::uint8_t> bytes;
-    std::string map;
-    if (platform::read_file(map_file_name, replay::kMaxMapBytes, bytes)) map.assign(bytes.begin(), bytes.end());
-    TArena laid;
-    laid.Lay(map);
-    return same_cells(laid, arena) ? map : cells_of(arena);
-}
-
-replay::About about_match(const GameOptions& options, const std::string& map_file_name, const TArena& arena,
-                          std::uint64_t seed) {
-    replay::About about;
-    about.game_version = BRAKMOOR_VERSION;
-    about.map = map_of(map_file_name, arena);
-    about.computer = options.computer.has_value();
-    about.computer_level = options.computer ? level_number(*options.computer) : 0;
-    about.seed = seed;
-    return about;
-}
-
-}  // namespace
-
-MatchRecording::MatchRecording(const GameOptions& options, const std::string& map_file_name, const TArena& arena,
-                               std::uint64_t seed)
-    : MatchRecording(about_match(options, map_file_name, arena, seed), options.record_file.value_or("")) {}
-
-MatchRecording::MatchRecording(replay::About about, std::string record_file)
-    : recorder_(std::move(about)), record_file_(std::move(record_file)) {
-    static const bool watching_exit = std::atexit(keep_match_in_progress) == 0;
-    (void)watching_exit;
-    g_in_progress = this;
-}
-
-MatchRecording::~MatchRecording() {
-    if (g_in_progress == this) g_in_progress = nullptr;
-}
-
-void MatchRecording::Keep(bool ended_by_lives) {
-    if (kept_) return;
-    kept_ = true;
-    if (g_in_progress == this) g_in_progress = nullptr;
-    if (recorder_.frames() == 0) return;
-
-    std::string why;
-    const std::optional<replay::Replay> replay =
-        recorder_.Finish(ended_by_lives ? replay::End::by_lives : replay::End::abandoned, &why);
-    if (!replay) {
-        platform::warn("the replay of this match is not kept: " + why);
-        return;
-    }
-    const std::vector<std::uint8_t> bytes = replay::Encode(*replay);
-    const std::string directory = replay::AutomaticSaveDirectory(&why);
-    if (directory.empty()) {
-        platform::warn("the replay of this match is not kept: " + why);
-    } else if (replay::SaveAutomatic(directory, bytes, platform::local_time_now(), &why).empty()) {
-        platform::warn("cannot keep the replay of this match in \"" + directory + "\": " + why);
-    }
-    if (!record_file_.empty() && !replay::SaveAs(record_file_, bytes, &why)) {
-        platform::warn("cannot write the replay \"" + record_file_ + "\": " + why);
-    }
-}
 
 WatchedReplay open_replay_or_fail(const std::string& named) {
     std::string message;
@@ -129,35 +21,55 @@ WatchedReplay open_replay_or_fail(const std::string& named) {
     return watched;
 }
 
-int watch_replay(const WatchedReplay& watched, const platform::ImageRef& explosion, const GameSounds& sounds) {
-    const replay::Replay& replay = watched.replay;
-    for (;;) {
-        replay::Playback playback(replay, explosion);
-        replay::Viewer viewer(replay.frames);
+namespace {
+
+// A kept match played again, a frame at a time as it was played, with its caption. The
+// viewer's own keys, read once a frame, decide what to play now: Space (or a pad's Start)
+// pauses and resumes, Right held plays four frames a display frame and Left held one in
+// four, `.` steps a frame while paused, Home starts again, Page Up and Page Down seek ten
+// seconds back or on from the snapshots taken when the replay was checked. A seek is
+// silent: the frames it passes are not heard.
+class ReplayFrames : public FrameSource {
+public:
+    ReplayFrames(const WatchedReplay& watched, const platform::ImageRef& explosion)
+        : watched_(watched), playback_(watched.replay, explosion), viewer_(watched.replay.frames) {}
+
+    TMatch& Match() override { return playback_.match(); }
+    int FramesNow() override {
+        const replay::ViewerTurn turn = viewer_.Next(read_viewer_keys(), playback_.frame());
+        if (turn.seek) replay::Seek(playback_, watched_.snapshots, *turn.seek);
+        return turn.play;
+    }
+    bool PlayNext(FrameInput& input) override {
         bool over = false;
-        while (!playback.finished()) {
-            if (screen_pressed(platform::key::escape, platform::PadButton::back)) return platform::exit_status::ok;
-            mute_on_m();
-            const replay::ViewerTurn turn = viewer.Next(read_viewer_keys(), playback.frame());
-            // A seek is silent: the frames it passes are not heard.
-            if (turn.seek) over = replay::Seek(playback, watched.snapshots, *turn.seek);
-            for (int step = 0; step < turn.play && !over && !playback.finished(); ++step) {
-                const MatchSoundView before = look_before_updates(*playback.match().green, *playback.match().red);
-                playback.Step(over);
-                play_match_sounds(before, *playback.match().green, *playback.match().red, sounds);
-            }
-            // As in the match, the last hit is heard but never drawn.
-            if (over) break;
-            // A paused frame is drawn again as it was: drawing changes nothing at the same
-            // clock reading.
-            playback.match().DrawPicture(playback.clock());
-            draw_replay_caption(replay_caption(playback.frame(), replay.frames, viewer.speed(), viewer.paused()));
-            platform::present_frame(kPresentSync);
-            platform::clear_frame();
-        }
+        input = playback_.Step(over);
+        return over;
+    }
+    bool Finished() const override { return playback_.finished(); }
+    int ShownClock() const override { return playback_.clock(); }
+    void DrawOver() override {
+        draw_replay_caption(
+            replay_caption(playback_.frame(), watched_.replay.frames, viewer_.speed(), viewer_.paused()));
+    }
+    bool EscFinishesFrame() const override { return false; }
+
+private:
+    const WatchedReplay& watched_;
+    replay::Playback playback_;
+    replay::Viewer viewer_;
+};
+
+}  // namespace
+
+int watch_replay(const WatchedReplay& watched, const platform::ImageRef& explosion, const GameSounds& sounds) {
+    for (;;) {
+        ReplayFrames frames(watched, explosion);
+        bool quit = false;
+        const LoopEnd end = play_match(frames, sounds, nullptr, quit);
+        if (end == LoopEnd::left) return platform::exit_status::ok;
         platform::flush_keyboard();
-        if (!over) return platform::exit_status::ok;
-        if (!game_over_screen(*playback.match().green, *playback.match().red, sounds, "Press 'P' to watch again")) {
+        if (end != LoopEnd::over) return platform::exit_status::ok;
+        if (!game_over_screen(*frames.Match().green, *frames.Match().red, sounds, AfterGameOver::watch_again)) {
             return platform::exit_status::ok;
         }
         // The game-over screen never clears; the match's first frame starts on a clear one,

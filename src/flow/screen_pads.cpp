@@ -17,6 +17,14 @@ bool screen_pressed(int code, platform::PadButton button) {
     return pressed;
 }
 
+int arena_pressed() {
+    int arena_number = 0;
+    if (screen_pressed(platform::key::digit(1), platform::PadButton::x)) arena_number = 1;
+    if (screen_pressed(platform::key::digit(2), platform::PadButton::y)) arena_number = 2;
+    if (screen_pressed(platform::key::digit(3), platform::PadButton::b)) arena_number = 3;
+    return arena_number;
+}
+
 void draw_pad_arena_hint() {
     for (int slot = 0; slot < platform::kPadSlots; ++slot) {
         if (platform::pad_connected(slot)) {

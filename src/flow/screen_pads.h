@@ -12,5 +12,9 @@ constexpr const char* kPadArenaHint = "Pad: X = 1, Y = 2, B = 3";
 // and B with the digits of the arena choice.
 bool screen_pressed(int code, platform::PadButton button);
 
+// The arena a main-row digit 1 to 3 (or X, Y, B on a pad) chooses in this frame, 0 when
+// none. All three are read every time, so the last one read in a frame wins.
+int arena_pressed();
+
 // Draws kPadArenaHint below the arena choice's title while a pad is connected.
 void draw_pad_arena_hint();

@@ -66,10 +66,7 @@ bool PlayNetFrame(NetState& state, TankInput green_sample, TankInput red_sample,
 }
 
 std::uint64_t DeterminismHash() {
-    auto arena = std::make_shared<TArena>();
-    arena->SetImage("incbin::block.png");
-    arena->Lay(DeterminismArena());
-    NetState state{TMatch::Create(arena, nullptr), {}, {}};
+    NetState state{TMatch::OnMap(DeterminismArena(), nullptr), {}, {}};
     // A fixed stream of samples: mostly driving, turning now and then, firing often.
     std::uint32_t seed = 12345;
     const auto next = [&seed] {

@@ -26,7 +26,8 @@ void set_display_icon(const ImageRef& image);
 
 // Shows the frame drawn so far and paces the caller at the display's rate: the vertical
 // retrace in full screen where it proved usable, else the millisecond schedule
-// (16, 17, 17 ms, ...; late frames are not made up). sync is always -1 from the game.
+// (16, 17, 17 ms, ...; late frames are not made up). sync is always kPresentSync from the game.
+constexpr int kPresentSync = -1;
 void present_frame(int sync);
 
 // Fills the whole drawing surface with black.

@@ -30,11 +30,19 @@ constexpr int letter(char upper) { return letter_a + (upper - 'A'); }
 
 // Presses of `code` since it was last queried or the keyboard flushed, then resets that
 // key's count to 0. A press is a change from up to down; each auto-repeat of a held key
-// counts as one more. Takes in pending window events first, without waiting.
+// counts as one more. Takes in pending window events first, without waiting, unless an
+// input frame took them in already.
 int key_hit_count(int code);
 
 // Non-zero while `code` is held. Takes in pending window events first, without waiting.
 int key_is_down(int code);
+
+// A frame that reads many keys and buttons takes in the pending window and device events
+// once: begin_input_frame takes them in, and until end_input_frame every key and pad query
+// reads what was taken in then instead of taking in more. Events that come meanwhile wait
+// for the next look; no press is lost or counted twice.
+void begin_input_frame();
+void end_input_frame();
 
 // Forgets every pending press and every held key, and every pending pad press (pads.h).
 void flush_keyboard();

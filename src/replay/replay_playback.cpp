@@ -13,16 +13,6 @@
 namespace replay {
 namespace {
 
-constexpr const char* kBlockImagePath = "incbin::block.png";
-
-// The arena of the replay's own map, as the flow makes one from a map file.
-TArenaRef ArenaOf(const Replay& replay) {
-    auto arena = std::make_shared<TArena>();
-    arena->SetImage(kBlockImagePath);
-    arena->Lay(replay.about.map);
-    return arena;
-}
-
 // A number of frames as the time they play for: "1:02:03" or "2:03".
 std::string PlayingTime(std::uint32_t frames) {
     const std::uint32_t seconds = frames / 60;
@@ -43,7 +33,7 @@ bool Refuse(std::string* why, std::string reason) {
 }  // namespace
 
 Playback::Playback(const Replay& replay, const platform::ImageRef& explosion)
-    : reader_(replay), match_(TMatch::Create(ArenaOf(replay), explosion)), clock_(replay.first_clock) {}
+    : reader_(replay), match_(TMatch::OnMap(replay.about.map, explosion)), clock_(replay.first_clock) {}
 
 FrameInput Playback::Step(bool& over) {
     FrameInput input;

@@ -19,12 +19,12 @@ TEST_F(CombatTest, TenThousandShotsLeaveMemoryAndTexturesWhereTheyWere) {
         green->angle = green->angle == 90.0f ? 270.0f : 90.0f;
         Hold('Q');
         Tap('A');
-        green->Update(*arena, *red);
+        UpdateFromKeys(*green, *arena, *red);
         Release('Q');
         ASSERT_NE(green->bullet, nullptr);
         green->Draw(bang);
         platform::headless::advance_clock(4501);
-        green->Update(*arena, *red);
+        UpdateFromKeys(*green, *arena, *red);
         ASSERT_EQ(green->bullet, nullptr);
     };
     for (int i = 0; i < 100; ++i) shoot();

@@ -153,14 +153,14 @@ TEST_F(BulletTest, ExpiredBulletIsDroppedByItsTank) {
     const TTankRef red = MakeRed(700, 100);
     Hold('Q');
     Tap('A');
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     ASSERT_NE(green->bullet, nullptr);
     Release('Q');
     platform::headless::advance_clock(4500);
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_NE(green->bullet, nullptr);
     platform::headless::advance_clock(1);
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(green->bullet, nullptr);
 }
 
@@ -172,10 +172,10 @@ TEST_F(BulletTest, FiredFromTheCentreAtTwiceTheStep) {
         const TTankRef tank = left ? MakeGreen(400, 300) : MakeRed(400, 300);
         const TTankRef other = left ? MakeRed(700, 100) : MakeGreen(100, 100);
         tank->angle = 135;
-        Hold(tank->key_forward);
-        Tap(tank->key_fire);
-        tank->Update(*arena, *other);
-        Release(tank->key_forward);
+        Hold(KeysOf(*tank).forward);
+        Tap(KeysOf(*tank).fire);
+        UpdateFromKeys(*tank, *arena, *other);
+        Release(KeysOf(*tank).forward);
         ASSERT_NE(tank->bullet, nullptr);
         EXPECT_EQ((std::vector<int>{tank->bullet->x, tank->bullet->y, tank->bullet->dx, tank->bullet->dy}),
                   (std::vector<int>{402, 302, 4, 4}));
@@ -192,14 +192,14 @@ TEST_F(BulletTest, FirePressIsLostWhileABulletLives) {
     const TTankRef red = MakeRed(700, 100);
     Hold('Q');
     Tap('A');
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     const TBulletRef first = green->bullet;
     ASSERT_NE(first, nullptr);
     Tap('A');
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(green->bullet, first);
     platform::headless::advance_clock(4501);
-    green->Update(*arena, *red);  // drops the old one; its press is gone
+    UpdateFromKeys(*green, *arena, *red);  // drops the old one; its press is gone
     EXPECT_EQ(green->bullet, nullptr);
 }
 
@@ -214,7 +214,7 @@ protected:
     }
     void Frame(const TArenaRef& arena, const TTankRef& green, const TTankRef& red) {
         TMatch match{arena, green, red, bang};
-        match.PlayFrame(match.ReadKeyboard(platform::millisecond_clock()));
+        match.PlayFrame(ReadLocalFrame(KeySet::Defaults(), match, platform::millisecond_clock()));
     }
     platform::ImageRef bang;
 };
@@ -227,7 +227,7 @@ TEST_F(MatchTest, HitTakesOneLifeAndEndsBothBullets) {
     green->bullet = TBullet::Create(100, 500, 4, 0, kGreenBullet);
     red->bullet = TBullet::Create(400, 300, 0, 4, kRedBullet);
     platform::headless::set_clock(12345);
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(green->lives, 4);
     EXPECT_EQ(green->exploding, 1);
     EXPECT_EQ(green->hit_time, 12345);
@@ -240,7 +240,7 @@ TEST_F(MatchTest, NoSolidBlocksNoHit) {
     const TTankRef green = MakeGreen(400, 300);
     const TTankRef red = MakeRed(700, 100);
     red->bullet = TBullet::Create(400, 300, 0, 4, kRedBullet);
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(green->lives, 5);
     EXPECT_EQ(green->exploding, 0);
 }
@@ -263,7 +263,7 @@ TEST_F(MatchTest, HitTestLooksOneStepAhead) {
         const TTankRef green = MakeGreen(400, 300);
         green->dy = dy;
         red->bullet = TBullet::Create(400, clear_y, 0, 0, kRedBullet);
-        green->Update(*arena, *red);
+        UpdateFromKeys(*green, *arena, *red);
         EXPECT_EQ(green->lives, dy < 0 ? 4 : 5);
     }
 }
@@ -323,8 +323,8 @@ TEST_F(MatchTest, BothTanksHitInOneFrame) {
     red->lives = 1;
     green->bullet = TBullet::Create(600, 300, 0, 0, kGreenBullet);
     red->bullet = TBullet::Create(200, 300, 0, 0, kRedBullet);
-    green->Update(*arena, *red);
-    red->Update(*arena, *green);
+    UpdateFromKeys(*green, *arena, *red);
+    UpdateFromKeys(*red, *arena, *green);
     EXPECT_EQ(green->lives, 0);
     EXPECT_EQ(red->lives, 0);
     EXPECT_EQ(red->bullet, nullptr) << "red dropped its expired bullet first";

@@ -16,6 +16,7 @@
 #include "assets/assets.h"
 #include "combat/bullet.h"
 #include "combat/tank.h"
+#include "controls/controls.h"
 #include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/headless_control.h"
@@ -155,6 +156,17 @@ protected:
     static void Hold(int code) { platform::headless::press_key(code); }
     static void Release(int code) { platform::headless::release_key(code); }
     static void Tap(int code) { platform::headless::tap_key(code); }
+
+    // The keys of `tank`'s player: the default ones of its side.
+    static TankKeys KeysOf(const TTank& tank) {
+        return tank.is_left ? KeySet::Defaults().green : KeySet::Defaults().red;
+    }
+    // One update of `tank` with what its player's keys and the pad of its side hold now, at
+    // the millisecond clock: as live play reads them.
+    static void UpdateFromKeys(TTank& tank, TArena& arena, TTank& enemy) {
+        tank.Update(arena, enemy, ReadKeySet(KeysOf(tank)) | ReadPad(tank.is_left ? 0 : 1),
+                    platform::millisecond_clock());
+    }
 };
 
 }  // namespace combat_test

@@ -16,6 +16,7 @@
 #include "arena/arena.h"
 #include "assets/assets.h"
 #include "combat/match.h"
+#include "controls/controls.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless_control.h"
@@ -47,23 +48,24 @@ bool IsBulletVelocity(int dx, int dy) {
 struct Player {
     int forward_frames = 0;
     void Press(std::mt19937& rng, const TTank& tank) {
+        const TankKeys keys = tank.is_left ? KeySet::Defaults().green : KeySet::Defaults().red;
         std::uniform_int_distribution<int> d(0, 999);
         if (forward_frames <= 0) {
             forward_frames = d(rng) / 4;
             if (d(rng) < 300) {
-                platform::headless::release_key(tank.key_forward);
+                platform::headless::release_key(keys.forward);
                 forward_frames = -forward_frames / 4;
             } else {
-                platform::headless::press_key(tank.key_forward);
+                platform::headless::press_key(keys.forward);
             }
         }
         forward_frames += forward_frames > 0 ? -1 : 1;
         if (forward_frames == 0) forward_frames = -1;
-        if (d(rng) < 40) platform::headless::tap_key(tank.key_left);
-        if (d(rng) < 40) platform::headless::tap_key(tank.key_right);
-        if (d(rng) < 60) platform::headless::tap_key(tank.key_fire);
+        if (d(rng) < 40) platform::headless::tap_key(keys.left);
+        if (d(rng) < 40) platform::headless::tap_key(keys.right);
+        if (d(rng) < 60) platform::headless::tap_key(keys.fire);
         if (d(rng) < 3) {  // a burst of presses between two frames
-            for (int i = 0; i < 3; ++i) platform::headless::tap_key(tank.key_fire);
+            for (int i = 0; i < 3; ++i) platform::headless::tap_key(keys.fire);
         }
     }
 };
@@ -112,7 +114,7 @@ void SoakMap(int map, long frames, unsigned seed, bool draw_arena, Totals& total
         // Held, so that a new bullet cannot take the address of the one dropped this frame.
         TBulletRef g_shot = green->bullet;
         TBulletRef r_shot = red->bullet;
-        const bool over = match.Update(match.ReadKeyboard(platform::millisecond_clock()));
+        const bool over = match.Update(ReadLocalFrame(KeySet::Defaults(), match, platform::millisecond_clock()));
 
         for (const auto& [before, tank] : {std::pair{g0, green}, std::pair{r0, red}}) {
             if (!IsHeading(tank->angle)) Broken("heading " + std::to_string(tank->angle), map, frame);

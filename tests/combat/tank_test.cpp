@@ -36,10 +36,6 @@ TEST_F(TankTest, CreateSetsFieldsKeysAndImages) {
     EXPECT_EQ(red->bullet_image_path, kRedBullet);
     EXPECT_EQ(green->is_left, 1);
     EXPECT_EQ(red->is_left, 0);
-    EXPECT_EQ((std::vector<int>{green->key_left, green->key_right, green->key_forward, green->key_fire}),
-              (std::vector<int>{90, 88, 81, 65}));
-    EXPECT_EQ((std::vector<int>{red->key_left, red->key_right, red->key_forward, red->key_fire}),
-              (std::vector<int>{190, 191, 221, 222}));
     ASSERT_NE(green->image, nullptr);
     ASSERT_NE(green->icon, nullptr);
     const image_facts::Facts& tank = image_facts::of("green.png");
@@ -59,7 +55,7 @@ TEST_F(TankTest, StartOverlappingASolidBlockStaysPut) {
     const TTankRef red = MakeRed(700, 300);
     EXPECT_EQ(green->prev_x, 400);
     EXPECT_EQ(green->prev_y, 300);
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(Pos(green->x, green->y), Pos(400, 300));
 }
 
@@ -87,9 +83,9 @@ TEST_F(TankTest, TurnKeysStepOnceAndWrap) {
         green->angle = c.from;
         for (int i = 0; i < c.left_taps; ++i) Tap('Z');
         for (int i = 0; i < c.right_taps; ++i) Tap('X');
-        green->Update(*arena, *red);
+        UpdateFromKeys(*green, *arena, *red);
         EXPECT_EQ(green->angle, c.to);
-        green->Update(*arena, *red);  // the presses were used up
+        UpdateFromKeys(*green, *arena, *red);  // the presses were used up
         EXPECT_EQ(green->angle, c.to);
         EXPECT_EQ(Pos(green->x, green->y), Pos(400, 300));  // turning does not drive
     }
@@ -102,11 +98,11 @@ TEST_F(TankTest, RedTankAnswersItsOwnKeysOnly) {
     Tap(platform::key::slash);
     Hold(platform::key::right_bracket);
     Tap('X');
-    red->Update(*arena, *green);
+    UpdateFromKeys(*red, *arena, *green);
     EXPECT_EQ(red->angle, 45.0f);
     EXPECT_EQ(Pos(red->x, red->y), Pos(702, 298));
     Tap(platform::key::period);
-    red->Update(*arena, *green);
+    UpdateFromKeys(*red, *arena, *green);
     EXPECT_EQ(red->angle, 0.0f);
     EXPECT_EQ(Pos(red->x, red->y), Pos(702, 296));
 }
@@ -120,12 +116,12 @@ TEST_F(TankTest, DrivesTwoPixelsPerFrameAlongEachMovingAxis) {
         const TTankRef red = MakeRed(700, 300);
         green->angle = static_cast<float>(h * 45);
         Hold('Q');
-        for (int frame = 0; frame < 10; ++frame) green->Update(*arena, *red);
+        for (int frame = 0; frame < 10; ++frame) UpdateFromKeys(*green, *arena, *red);
         EXPECT_EQ(Pos(green->dx, green->dy), steps[h]);
         EXPECT_EQ(Pos(green->x, green->y), Pos(400 + 10 * steps[h].x, 300 + 10 * steps[h].y));
         EXPECT_EQ(Pos(green->prev_x, green->prev_y), Pos(400 + 9 * steps[h].x, 300 + 9 * steps[h].y));
         Release('Q');
-        green->Update(*arena, *red);
+        UpdateFromKeys(*green, *arena, *red);
         EXPECT_EQ(Pos(green->x, green->y), Pos(400 + 10 * steps[h].x, 300 + 10 * steps[h].y));
         EXPECT_EQ(Pos(green->dx, green->dy), steps[h]) << "standing still keeps the last step";
     }
@@ -137,7 +133,7 @@ TEST_F(TankTest, NoLimitAtTheDisplayEdge) {
     const TTankRef red = MakeRed(100, 100);
     green->angle = 90;
     Hold('Q');
-    for (int frame = 0; frame < 40; ++frame) green->Update(*arena, *red);
+    for (int frame = 0; frame < 40; ++frame) UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(green->x, 870);
 }
 
@@ -179,7 +175,7 @@ TEST_F(TankTest, ProbesStopOrSwingAtSolidBlocks) {
         Hold('Q');
         std::vector<Pos> path;
         for (int frame = 0; frame < 90; ++frame) {
-            green->Update(*arena, *red);
+            UpdateFromKeys(*green, *arena, *red);
             path.push_back({green->x, green->y});
             ASSERT_FALSE(MeetsAny(*green, green->x, green->y, *arena)) << "frame " << frame;
         }
@@ -206,11 +202,11 @@ TEST_F(TankTest, ProbesStopOrSwingAtSolidBlocks) {
         Release('Q');
         for (int i = 0; i < 4; ++i) {
             Tap('X');
-            green->Update(*arena, *red);
+            UpdateFromKeys(*green, *arena, *red);
         }
         const Pos before{green->x, green->y};
         Hold('Q');
-        green->Update(*arena, *red);
+        UpdateFromKeys(*green, *arena, *red);
         EXPECT_EQ((Pos{green->x, green->y}), (Pos{before.x - step.x, before.y - step.y}));
         Release('Q');
     }
@@ -242,7 +238,7 @@ TEST_F(TankTest, EqualCoordinateNeverBlocks) {
         green->dx = c.step.x;
         green->dy = c.step.y;
         Hold('Q');
-        green->Update(*arena, *red);
+        UpdateFromKeys(*green, *arena, *red);
         Release('Q');
         const Pos expected = c.blocked ? at : Pos{at.x + c.step.x, at.y + c.step.y};
         EXPECT_EQ((Pos{green->x, green->y}), expected);
@@ -255,13 +251,13 @@ TEST_F(TankTest, PressesAreUsedUpEvenWhenTheyDoNothing) {
     const TTankRef green = MakeGreen(400, 300);
     const TTankRef red = MakeRed(700, 100);
     Tap('A');
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(green->bullet, nullptr);
     Hold('Q');
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_EQ(green->bullet, nullptr) << "the press was lost standing still";
     Tap('A');
-    green->Update(*arena, *red);
+    UpdateFromKeys(*green, *arena, *red);
     EXPECT_NE(green->bullet, nullptr);
 }
 

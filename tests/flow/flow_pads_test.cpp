@@ -122,15 +122,15 @@ TEST_F(FlowTest, ANetworkPlayerDrivesWithEitherChangedKeySetOrEitherPad) {
     headless::tap_key(key::letter('J'));
     headless::press_key(key::digit(8));
     headless::tap_key(key::digit(5));
-    EXPECT_EQ(sample_local_input(keys), input(true, false, true, true)) << "one key of each set";
-    EXPECT_EQ(sample_local_input(keys), input(false, false, true, false)) << "presses used up, drive held";
+    EXPECT_EQ(ReadEitherPlayer(keys), input(true, false, true, true)) << "one key of each set";
+    EXPECT_EQ(ReadEitherPlayer(keys), input(false, false, true, false)) << "presses used up, drive held";
     headless::release_key(key::digit(8));
 
     // The old keys mean nothing once the file has taken them away.
     for (const int old : {key::letter('Z'), key::letter('X'), key::letter('Q'), key::letter('A'), key::period}) {
         headless::press_key(old);
     }
-    EXPECT_EQ(sample_local_input(keys), TankInput{});
+    EXPECT_EQ(ReadEitherPlayer(keys), TankInput{});
     for (const int old : {key::letter('Z'), key::letter('X'), key::letter('Q'), key::letter('A'), key::period}) {
         headless::release_key(old);
     }
@@ -141,12 +141,12 @@ TEST_F(FlowTest, ANetworkPlayerDrivesWithEitherChangedKeySetOrEitherPad) {
     headless::set_pad_button(kRedPad, PadReading::dpad_right, true);
     headless::set_pad_button(kRedPad, PadReading::x, true);
     headless::set_pad_axis(kGreenPad, PadReading::right_trigger, 1.0f);
-    EXPECT_EQ(sample_local_input(keys), input(false, true, true, true));
-    EXPECT_EQ(sample_local_input(keys), input(false, false, true, false));
+    EXPECT_EQ(ReadEitherPlayer(keys), input(false, true, true, true));
+    EXPECT_EQ(ReadEitherPlayer(keys), input(false, false, true, false));
     headless::set_pad_axis(kGreenPad, PadReading::right_trigger, -1.0f);  // let go
     headless::set_pad_button(kGreenPad, PadReading::dpad_left, true);
     headless::set_pad_button(kGreenPad, PadReading::b, true);
-    EXPECT_EQ(sample_local_input(keys), input(true, false, false, true));
+    EXPECT_EQ(ReadEitherPlayer(keys), input(true, false, false, true));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct Shown {
 
 // The game-over screen's third line, when it is one of the two it may be.
 std::string again_line() {
-    for (const char* line : {"Press 'P' to play again", "Press 'P' to watch again"}) {
+    for (const char* line : {"Press 'P' to play again", "Press 'P' to watch it again"}) {
         Picture expected;
         expected.text(line, 0, 30, kWhite);
         if (expected.differences(0, 30, 8 * 26, 46) == 0) return line;
@@ -147,8 +147,9 @@ protected:
     }
 };
 
-// The match as played and as watched: the same pictures from the match's first frame to
-// the game-over screen, and the same sounds in the same frames.
+// The match as played and as watched: the same pictures from the match's first frame up to
+// the game-over screen (whose last line offers to watch the match again instead of playing
+// again), and the same sounds in the same frames.
 TEST_F(ReplayFlow, AKeptMatchIsWatchedAgainPictureForPictureAndSoundForSound) {
     const Shown played = Play({}, GreenWins());
     ASSERT_GT(played.game_over, 0) << "the match never ended";
@@ -181,7 +182,7 @@ TEST_F(ReplayFlow, AKeptMatchIsWatchedAgainPictureForPictureAndSoundForSound) {
         ASSERT_EQ(watched.pictures[i], match[i]) << "the pictures part at frame " << i << " of the match";
     }
     EXPECT_EQ(played.again, "Press 'P' to play again");
-    EXPECT_EQ(watched.again, "Press 'P' to watch again");
+    EXPECT_EQ(watched.again, "Press 'P' to watch it again");
     // The caption says what the replay is and how far it stands; the live match showed none.
     for (std::size_t i = 0; i < played.captions.size(); ++i) {
         ASSERT_EQ(played.captions[i], "") << "a caption in the live match's frame " << i;
@@ -233,16 +234,21 @@ TEST_F(ReplayFlow, POnTheGameOverScreenWatchesTheMatchAgain) {
     g_options = GameOptions{};
     g_options.replay_file = replays_dir() + "/" + Replays()[0];
     std::vector<int> game_overs;
+    std::vector<bool> offers;  // whether each game-over frame offers to watch again
     std::vector<std::size_t> pictures;
     const auto watch = [&](int frame) {
         pictures.push_back(picture_hash());
         if (!shows_game_over()) return;
         game_overs.push_back(frame);
+        Picture offer;
+        offer.text("Press 'P' to watch it again", 0, 30, kWhite);
+        offers.push_back(offer.differences(0, 30, 27 * 8, 10) == 0);
         headless::tap_key(game_overs.size() == 1 ? key::p : key::esc);
     };
     EXPECT_EQ(Run({pressed("Windowed")}, Timeline{}, watch, 6000, RunGame), platform::exit_status::ok);
     const int frames = static_cast<int>(replay.frames);
     EXPECT_EQ(game_overs, (std::vector<int>{frames - 1, 2 * frames - 1}));
+    EXPECT_EQ(offers, (std::vector<bool>{true, true})) << "the last line offers to watch the match again";
     ASSERT_EQ(pictures.size(), static_cast<std::size_t>(2 * frames));
     EXPECT_TRUE(std::equal(pictures.begin(), pictures.begin() + frames - 1, pictures.begin() + frames))
         << "the second time differs from the first";

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "controls/controls.h"
 #include "net_match.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -68,13 +69,15 @@ protected:
         std::mt19937 rng{5};
         std::uniform_int_distribution<int> d{0, 99};
         // Presses this frame's keys; returns how many presses it made.
-        int Press(std::uint32_t f, const TTank& green, const TTank& red) {
+        int Press(std::uint32_t f) {
             namespace hl = platform::headless;
-            if (f == 1 || f == 2) hl::tap_key(green.key_right);
-            if (f == 3) hl::press_key(green.key_forward);
-            if (f > 3 && d(rng) < 20) hl::tap_key(green.key_fire);
+            const TankKeys green = KeySet::Defaults().green;
+            const TankKeys red = KeySet::Defaults().red;
+            if (f == 1 || f == 2) hl::tap_key(green.right);
+            if (f == 3) hl::press_key(green.forward);
+            if (f > 3 && d(rng) < 20) hl::tap_key(green.fire);
             int presses = 0;
-            for (const int key : {red.key_left, red.key_right, red.key_fire, red.key_fire}) {
+            for (const int key : {red.left, red.right, red.fire, red.fire}) {
                 if (d(rng) < 6) {
                     hl::tap_key(key);
                     ++presses;
@@ -100,10 +103,10 @@ TEST_F(NetKeys, ActAsTheyDoFromOneKeyboard) {
     int hits = 0;
     Hands hands;
     for (std::uint32_t f = 0; f < kFrames; ++f) {
-        const int presses = hands.Press(f, *keyboard.green, *keyboard.red);
+        const int presses = hands.Press(f);
         if (keyboard.red->exploding) presses_while_exploding += presses;
         const int lives = keyboard.red->lives;
-        const bool over = keyboard.Update(keyboard.ReadKeyboard(netplay::FrameClock(kStartClock, f)));
+        const bool over = keyboard.Update(ReadLocalFrame(KeySet::Defaults(), keyboard, netplay::FrameClock(kStartClock, f)));
         hits += lives - keyboard.red->lives;
         expected.push_back(keyboard.StateHash());
         if (over) break;
@@ -114,21 +117,19 @@ TEST_F(NetKeys, ActAsTheyDoFromOneKeyboard) {
     // The network side: every key sampled every frame, the match holding the presses.
     platform::flush_keyboard();
     netplay::NetState net = StartOf(arena);
-    const TTank& g = *net.match.green;
-    const TTank& r = *net.match.red;
-    const auto sample = [](const TTank& t) {
+    const auto sample = [](const TankKeys& t) {
         TankInput s;
-        s.turn_left = platform::key_hit_count(t.key_left) != 0;
-        s.turn_right = platform::key_hit_count(t.key_right) != 0;
-        s.forward = platform::key_is_down(t.key_forward) != 0;
-        s.fire = platform::key_hit_count(t.key_fire) != 0;
+        s.turn_left = platform::key_hit_count(t.left) != 0;
+        s.turn_right = platform::key_hit_count(t.right) != 0;
+        s.forward = platform::key_is_down(t.forward) != 0;
+        s.fire = platform::key_hit_count(t.fire) != 0;
         return s;
     };
     Hands same_hands;
     for (std::uint32_t f = 0; f < expected.size(); ++f) {
-        same_hands.Press(f, g, r);
-        const TankInput green_sample = sample(g);
-        const TankInput red_sample = sample(r);
+        same_hands.Press(f);
+        const TankInput green_sample = sample(KeySet::Defaults().green);
+        const TankInput red_sample = sample(KeySet::Defaults().red);
         netplay::PlayNetFrame(net, green_sample, red_sample, netplay::FrameClock(kStartClock, f));
         ASSERT_EQ(net.match.StateHash(), expected[f]) << "frame " << f;
     }

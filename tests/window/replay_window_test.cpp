@@ -333,7 +333,7 @@ TEST_F(ReplayWindowTest, AMatchThatEndedByLivesEndsOnItsGameOverScreen) {
     const TextPicture red_won = TextPicture{}
                                     .text("Game Over", 0, 0, kWhite)
                                     .text("Red Wins!", 0, 10, kRed)
-                                    .text("Press 'P' to watch again", 0, 30, kWhite)
+                                    .text("Press 'P' to watch it again", 0, 30, kWhite)
                                     .text("Press 'Esc' to quit", 0, 60, kWhite);
     // It comes after the match's last frame, however slowly a loaded machine draws them: the
     // wait ends without it some 10 s of frames past that.

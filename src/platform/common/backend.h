@@ -7,6 +7,9 @@ namespace platform::backend {
 // Takes in the window system's pending events without waiting, feeding key changes to the
 // keyboard state below. Each backend defines it; every keyboard query calls it first.
 void take_pending_events();
+// What every keyboard and pad query calls first: take_pending_events, unless an input frame
+// (begin_input_frame) already took them in.
+void take_events_for_query();
 
 // Keyboard state, fed by the backend. Nothing counts until the display opens.
 void start_watching_keyboard();  // forgets everything and starts counting

@@ -23,6 +23,9 @@ KeyboardState& keys() {
 
 bool valid(int code) { return code >= 0 && code < kKeyCount; }
 
+// Set while an input frame reads what it took in once.
+bool g_in_input_frame = false;
+
 }  // namespace
 
 namespace backend {
@@ -53,10 +56,21 @@ void note_key_up(int code) {
 
 void release_all_keys() { keys().down.fill(false); }
 
+void take_events_for_query() {
+    if (!g_in_input_frame) take_pending_events();
+}
+
 }  // namespace backend
 
-int key_hit_count(int code) {
+void begin_input_frame() {
     backend::take_pending_events();
+    g_in_input_frame = true;
+}
+
+void end_input_frame() { g_in_input_frame = false; }
+
+int key_hit_count(int code) {
+    backend::take_events_for_query();
     if (!valid(code)) return 0;
     int& hits = keys().hits[code];
     const int n = hits;
@@ -65,7 +79,7 @@ int key_hit_count(int code) {
 }
 
 int key_is_down(int code) {
-    backend::take_pending_events();
+    backend::take_events_for_query();
     return valid(code) && keys().down[code] ? 1 : 0;
 }
 

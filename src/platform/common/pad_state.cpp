@@ -151,7 +151,7 @@ void forget_pads() {
 }  // namespace backend
 
 int pad_hit_count(int slot, PadButton button) {
-    backend::take_pending_events();
+    backend::take_events_for_query();
     if (!valid(slot, button)) return 0;
     int& hits = pads().slots[slot].hits[index_of(button)];
     const int n = hits;
@@ -160,14 +160,14 @@ int pad_hit_count(int slot, PadButton button) {
 }
 
 int pad_is_down(int slot, PadButton button) {
-    backend::take_pending_events();
+    backend::take_events_for_query();
     if (!valid(slot, button)) return 0;
     const Slot& s = pads().slots[slot];
     return pads().watching && s.down[index_of(button)] ? 1 : 0;
 }
 
 bool pad_connected(int slot) {
-    backend::take_pending_events();
+    backend::take_events_for_query();
     return backend::pad_device_in_slot(slot) >= 0;
 }
 

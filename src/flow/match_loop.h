@@ -1,0 +1,64 @@
+// The one loop every match is played through, whoever feeds it: the players at this
+// machine (the computer may play red) or a recorded match watched again. The loop reads Esc
+// and M, asks its frame source which frames to play now, plays them with their sounds,
+// records what a recording wants, draws the match, and ends on the game-over screen.
+#pragma once
+
+#include "combat/match.h"
+#include "flow/match_sounds.h"
+
+class MatchRecording;
+
+// Where a match's frames come from, and how many of them to play in this display frame.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    // The match being played.
+    virtual TMatch& Match() = 0;
+    // The frames to play in this display frame, read once a frame after Esc and M: 1 for a
+    // match in play; a watched replay's own controls decide (0 paused, more when fast).
+    virtual int FramesNow() = 0;
+    // Plays the next frame's update; `input` gets what the frame took. True when the match
+    // is over.
+    virtual bool PlayNext(FrameInput& input) = 0;
+    // True when no frame is left to play (a replay of a match left unfinished).
+    virtual bool Finished() const { return false; }
+    // The clock reading of the picture shown now: that of the last frame played.
+    virtual int ShownClock() const = 0;
+    // Drawn over the match's picture before it is presented (a watched replay's caption).
+    virtual void DrawOver() {}
+    // A match in play lets the frame of Esc finish, so the last picture the players see is
+    // complete; watching a replay ends at once.
+    virtual bool EscFinishesFrame() const { return true; }
+};
+
+// How a match loop ended.
+enum class LoopEnd {
+    over,    // a tank lost its last life
+    left,    // Esc (or Back), or the quit flag already set
+    ran_out  // the source had no more frames
+};
+
+// Plays `source`'s match a display frame at a time until it ends. `quit` is the run's quit
+// flag: Esc sets it in a match in play and nothing clears it, so once set the next match
+// ends before its first frame. Each frame played is recorded into `recording` when given.
+LoopEnd play_match(FrameSource& source, const GameSounds& sounds, MatchRecording* recording, bool& quit);
+
+// M mutes and unmutes the sound; read once a frame on every screen after the dialog.
+void mute_on_m();
+
+// What the game-over screen's third line offers.
+enum class AfterGameOver {
+    play_again,    // P starts another match
+    watch_again,   // P watches the replay again
+    host_decides   // the host chooses; this side waits
+};
+
+// The game-over screen's picture for one frame: who won, and what the player may do.
+// Drawn over what is already there, in whatever colour is in force, white again after.
+void draw_game_over(const TTank& green, const TTank& red, AfterGameOver after);
+
+// The game-over screen for a match that ended with these tanks, its sting with its first
+// frame. Returns true when the player asks for more (P), false when Esc ends the game.
+bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, AfterGameOver after);
