@@ -60,6 +60,21 @@ std::map<std::pair<int, std::uint32_t>, std::string> Confirmed(const std::string
     return hashes;
 }
 
+// The frames both sides confirmed, hash for hash: fails at the first frame whose hashes
+// differ and returns how many frames were compared.
+std::size_t CompareConfirmed(const std::map<std::pair<int, std::uint32_t>, std::string>& host_hashes,
+                             const std::map<std::pair<int, std::uint32_t>, std::string>& join_hashes) {
+    std::size_t compared = 0;
+    for (const auto& [key, hash] : host_hashes) {
+        const auto theirs = join_hashes.find(key);
+        if (theirs == join_hashes.end()) continue;
+        EXPECT_EQ(hash, theirs->second) << "match " << key.first << " frame " << key.second;
+        if (hash != theirs->second) break;
+        ++compared;
+    }
+    return compared;
+}
+
 std::vector<std::string> Peer(const std::string& role, int seed) {
     return {NET_PEER_PATH, role, "--seed=" + std::to_string(seed)};
 }
@@ -133,14 +148,7 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
     ASSERT_GT(host_hashes.size(), 300u);
     // Both saw the match end in the same frame: the same confirmed frames, hash for hash.
     EXPECT_EQ(host_hashes.size(), join_hashes.size());
-    std::size_t compared = 0;
-    for (const auto& [key, hash] : host_hashes) {
-        const auto theirs = join_hashes.find(key);
-        if (theirs == join_hashes.end()) continue;
-        ASSERT_EQ(hash, theirs->second) << "match " << key.first << " frame " << key.second;
-        ++compared;
-    }
-    EXPECT_EQ(compared, host_hashes.size());
+    EXPECT_EQ(CompareConfirmed(host_hashes, join_hashes), host_hashes.size());
     // Every match was played, each from its frame 0.
     for (int m = 0; m < c.matches; ++m) EXPECT_TRUE(host_hashes.count({m, 0u})) << "match " << m;
     // Each side kept each match as a replay of its confirmed frames: the same file on both
@@ -237,14 +245,7 @@ TEST_P(Outage, APassingCutIsPlayedThroughAndALongOneEndsBothTogether) {
         EXPECT_EQ(join.Out().find(lost), std::string::npos);
         const auto host_hashes = Confirmed(host.Out());
         const auto join_hashes = Confirmed(join.Out());
-        std::size_t compared = 0;
-        for (const auto& [key, hash] : host_hashes) {
-            const auto theirs = join_hashes.find(key);
-            if (theirs == join_hashes.end()) continue;
-            ASSERT_EQ(hash, theirs->second) << "match " << key.first << " frame " << key.second;
-            ++compared;
-        }
-        EXPECT_GT(compared, static_cast<std::size_t>(stalled_at));
+        EXPECT_GT(CompareConfirmed(host_hashes, join_hashes), static_cast<std::size_t>(stalled_at));
         return;
     }
     ASSERT_TRUE(host.WaitForOut(lost, 14000)) << host.Out().substr(0, 500);

@@ -54,48 +54,19 @@ constexpr const char* kSkipped = "skipped: ";
 // Runs `check` in a child process as `runner` says and returns "" when it held, what went
 // wrong otherwise, or kSkipped and why when this machine cannot make the mount.
 std::string RunAs(const FolderCase& c, const std::string& scratch, const std::function<std::string()>& check) {
-    int report[2];
-    if (::pipe(report) != 0) return std::string("pipe: ") + std::strerror(errno);
-    const pid_t pid = ::fork();
-    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
-    if (pid == 0) {
-        ::close(report[0]);
-        std::string failure;
-        if (c.runner == Runner::ordinary) failure = ordinary_user::become_ordinary();
+    const auto prepare = [&]() -> std::string {
+        if (c.runner == Runner::ordinary) return ordinary_user::become_ordinary();
         if (c.runner == Runner::own_mount) {
             const std::string target = scratch + "/" + c.mount_at;
             // The mount lives in this process's own namespace and goes with it.
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("tmpfs", target.c_str(), "tmpfs", c.mount_flags, c.mount_options) != 0) {
-                failure = std::string(kSkipped) + "cannot mount a file system of the test's own: " + std::strerror(errno);
+                return std::string(kSkipped) + "cannot mount a file system of the test's own: " + std::strerror(errno);
             }
         }
-        try {
-            if (failure.empty()) failure = check();
-        } catch (const std::exception& e) {
-            failure = std::string("it threw: ") + e.what();
-        } catch (...) {
-            failure = "it threw";
-        }
-        const ssize_t written = ::write(report[1], failure.data(), failure.size());
-        (void)written;
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string failure;
-    char chunk[256];
-    for (;;) {
-        const ssize_t got = ::read(report[0], chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        failure.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status)) return "the child ended abnormally (an uncaught exception aborts)";
-    return failure;
+        return "";
+    };
+    return ordinary_user::in_child(prepare, check);
 }
 
 std::vector<std::string> Names(const std::string& dir) {

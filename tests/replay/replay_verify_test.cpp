@@ -155,6 +155,8 @@ TEST(ReplayLoad, AReplayThatCannotBeUsedIsRefusedByNameAndReason) {
 // its 31st state hash, after frame 1860, changed by a bit): a map saved with
 // CR LF line ends is the same arena as the file's, so its match plays as recorded.
 TEST(ReplayLoad, TheCraftedSeedsOfTheFuzzerAreReadForWhatTheyAre) {
+    // The tanks' images take part in the hits the checkpoints hash.
+    RegisterImages();
     const std::string seeds = BRAKMOOR_FUZZ_SEEDS;
     struct Case {
         const char* file;
@@ -196,7 +198,7 @@ TEST(ReplayLoad, ALongCheckSaysWhatItIsDoing) {
 
     // No quiet time: the first word comes after the first 600 frames, the next one only five
     // seconds later.
-    ASSERT_TRUE(replay::Load(path, &message, 0)) << message;
+    ASSERT_TRUE(replay::Load(path, &message, nullptr, 0)) << message;
     const std::uint32_t seconds = won.frames / 60;
     const std::string length = std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
                                std::to_string(seconds % 60);

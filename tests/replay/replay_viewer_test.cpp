@@ -131,7 +131,7 @@ TEST(ReplaySnapshots, SpacedEveryTwoSecondsUntilTheirNumberWouldPassTheBudget) {
         {60u * 60 * 60, 120},         // an hour
         {2048u * 120 - 1, 120},       // the most that still fit at two seconds
         {2048u * 120, 121},
-        {replay::kMaxFrames, 2532},  // a day: 5184000 / 2048 = 2531.25
+        {replay::kMaxFrames, 633},   // six hours: 1296000 / 2048 = 632.8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);

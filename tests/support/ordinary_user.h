@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace ordinary_user {
 
@@ -38,30 +39,31 @@ inline std::string become_ordinary() {
     return "";
 }
 
-// Runs `check` in a child process as an ordinary user. `check` returns a std::string: empty
-// when what it checks holds, else what went wrong (gtest's EXPECT and ASSERT would be lost
-// in the child). The child reports through a pipe and its exit status and never returns
-// into the test.
-template <class Check>
-::testing::AssertionResult run(Check&& check) {
+// Runs `prepare` and then, when it went well, `check` in a child process and returns what
+// went wrong: "" when both held. Each returns a std::string, empty when it went well, else
+// what went wrong (gtest's EXPECT and ASSERT would be lost in the child); a throw is a
+// failure too. The child reports through a pipe and never returns into the test.
+template <class Prepare, class Check>
+std::string in_child(Prepare&& prepare, Check&& check) {
     int report[2];
-    if (::pipe(report) != 0) return ::testing::AssertionFailure() << "pipe: " << std::strerror(errno);
+    if (::pipe(report) != 0) return std::string("pipe: ") + std::strerror(errno);
     const pid_t pid = ::fork();
-    if (pid < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
     if (pid == 0) {
         ::close(report[0]);
-        std::string failure = become_ordinary();
+        std::string failure;
         try {
+            failure = prepare();
             if (failure.empty()) failure = check();
         } catch (const std::exception& e) {
-            failure = std::string("the check threw: ") + e.what();
+            failure = std::string("it threw: ") + e.what();
         } catch (...) {
-            failure = "the check threw";
+            failure = "it threw";
         }
         const ssize_t written = ::write(report[1], failure.data(), failure.size());
         (void)written;
         // Straight out: the test's objects are the parent's to destroy.
-        ::_exit(failure.empty() ? 0 : 1);
+        ::_exit(0);
     }
     ::close(report[1]);
     std::string failure;
@@ -76,10 +78,15 @@ template <class Check>
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
-    if (!WIFEXITED(status)) {
-        return ::testing::AssertionFailure() << "the check as an ordinary user ended abnormally";
-    }
+    if (!WIFEXITED(status)) return "the child ended abnormally (an uncaught exception aborts)";
+    return failure;
+}
+
+// Runs `check` in a child process as an ordinary user, as in_child runs it.
+template <class Check>
+::testing::AssertionResult run(Check&& check) {
+    const std::string failure = in_child(become_ordinary, std::forward<Check>(check));
+    if (failure.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "as an ordinary user: " << failure;
 }
 
