@@ -371,7 +371,9 @@ private:
         reported_ = 0;
         // Kept as every match is: its confirmed frames, among the automatic saves and in the
         // file --record names.
-        MatchRecording recording(replay::About{BRAKMOOR_VERSION, choice.map}, options_.record_file);
+        replay::About about{BRAKMOOR_VERSION, choice.map};
+        about.network = true;
+        MatchRecording recording(about, options_.record_file);
         session_->OnConfirmedFrame([&recording](const FrameInput& input, const TMatch& after) {
             recording.Add(input, after);
         });

@@ -106,8 +106,9 @@ int print_replays(std::ostream& out, std::ostream& err) {
             out << s.why << '\n';
             continue;
         }
-        const std::string players =
-            s.about.computer ? std::string("computer, ") + level_name(s.about.computer_level) : "two players";
+        const std::string players = s.about.computer ? std::string("computer, ") + level_name(s.about.computer_level)
+                                    : s.about.network ? "network match"
+                                                      : "one keyboard";
         std::string result = "left unfinished";
         if (s.end == replay::End::by_lives) {
             result = s.green_lives > s.red_lives ? "green won" : s.red_lives > s.green_lives ? "red won" : "draw";

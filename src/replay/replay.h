@@ -18,8 +18,9 @@
 
 namespace replay {
 
-// The file format this game writes and the newest it reads.
-constexpr int kFormatVersion = 1;
+// The file format this game writes and the newest it reads. Format 2 adds the network
+// match to who played red; format 1 files read as before.
+constexpr int kFormatVersion = 2;
 // The state hash is kept after every this many frames (one second of play).
 constexpr std::uint32_t kCheckpointFrames = 60;
 // Limits no real match comes near. A file beyond them is refused as absurd, and a match
@@ -50,6 +51,9 @@ struct About {
     std::uint8_t computer_level = 0;
     // The seed of the computer's random choices in this match; 0 when nothing used one.
     std::uint64_t seed = 0;
+    // Whether the match was played between two machines. Both sides keep the same file, so
+    // it does not say which side kept it.
+    bool network = false;
 };
 
 // A whole recorded match, as the file holds it.

@@ -132,7 +132,8 @@ std::vector<std::uint8_t> Encode(const Replay& replay) {
     w.Bytes(replay.about.game_version);
     w.Unsigned(replay.about.map.size(), 4);
     w.Bytes(replay.about.map);
-    w.Unsigned(replay.about.computer ? 1 : 0, 1);
+    // Who played red: 0 someone at this keyboard, 1 the computer, 2 the other machine.
+    w.Unsigned(replay.about.computer ? 1 : replay.about.network ? 2 : 0, 1);
     w.Unsigned(replay.about.computer_level, 1);
     w.Unsigned(replay.about.seed, 8);
     w.Unsigned(static_cast<std::uint8_t>(replay.end), 1);
@@ -186,8 +187,12 @@ std::optional<Replay> Decode(std::span<const std::uint8_t> bytes, std::string* w
         !r.Number(replay.frames) || !r.Number(replay.first_clock) || !r.Number(replay.phase)) {
         return Refuse(why, cut_short);
     }
-    if (computer > 1 || level > 2 || (computer == 0 && level != 0)) return Refuse(why, "it is damaged (who played red)");
+    const std::uint8_t most_players = version >= 2 ? 2 : 1;
+    if (computer > most_players || level > 2 || (computer != 1 && level != 0)) {
+        return Refuse(why, "it is damaged (who played red)");
+    }
     replay.about.computer = computer == 1;
+    replay.about.network = computer == 2;
     replay.about.computer_level = level;
     if (end > 1) return Refuse(why, "it is damaged (how the match ended)");
     replay.end = static_cast<End>(end);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "flow/command_line.h"
+#include "replay/replay.h"
 #include "platform/process.h"
 
 namespace {
@@ -291,6 +292,17 @@ TEST(CommandLine, ReplaysListsTheKeptMatchesNewestFirst) {
         std::ofstream damaged(kept / "2026-12-14_11-00-00.brakmoor-replay", std::ios::binary);
         damaged << "BRAKMOOR";
     }
+    {
+        // A network match, as both of its sides keep it.
+        std::ifstream in(recorded + "/map1-random.brakmoor-replay", std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::optional<replay::Replay> played = replay::Decode(bytes);
+        ASSERT_TRUE(played);
+        played->about.network = true;
+        const std::vector<std::uint8_t> network = replay::Encode(*played);
+        std::ofstream(kept / "2026-12-12_09-00-00.brakmoor-replay", std::ios::binary)
+            .write(reinterpret_cast<const char*>(network.data()), static_cast<std::streamsize>(network.size()));
+    }
     const std::string dir = kept.string();
     const Answer listed = run_game({"--replays"}, home.string());
     EXPECT_EQ(listed.status, 0);
@@ -301,10 +313,12 @@ TEST(CommandLine, ReplaysListsTheKeptMatchesNewestFirst) {
               "it is not a Brakmoor replay\n"
               "2026-12-14 10:00:00  computer, normal      map 2    00:34   red won 0-4      --replay=" + dir +
               "/2026-12-14_10-00-00_2.brakmoor-replay\n"
-              "2026-12-14 10:00:00  two players           map 1    01:00   left unfinished  --replay=" + dir +
+              "2026-12-14 10:00:00  one keyboard          map 1    01:00   left unfinished  --replay=" + dir +
               "/2026-12-14_10-00-00.brakmoor-replay\n"
               "2026-12-13 15:04:05  computer, hard        map 3    00:12   red won 0-5      --replay=" + dir +
-              "/2026-12-13_15-04-05.brakmoor-replay\n");
+              "/2026-12-13_15-04-05.brakmoor-replay\n"
+              "2026-12-12 09:00:00  network match         map 1    01:00   left unfinished  --replay=" + dir +
+              "/2026-12-12_09-00-00.brakmoor-replay\n");
 
     const Answer last = run_game({"--replay"}, home.string());
     EXPECT_EQ(last.status, platform::exit_status::replay_unreadable);

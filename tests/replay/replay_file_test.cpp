@@ -3,6 +3,8 @@
 // undamaged file, each fault with its own reason.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -139,8 +141,8 @@ TEST(ReplayFile, RefusesWhatIsNotAWholeUndamagedReplay) {
         {"nothing", {}, "it is empty"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "it is not a Brakmoor replay"},
         {"the magic alone", std::vector<std::uint8_t>(good.begin(), good.begin() + 16), "it is cut short"},
-        {"a newer format", with(16, {2, 0}), "it was made by a newer version of the game (replay format 2; this one "
-                                             "reads format 1 and older)"},
+        {"a newer format", with(16, {3, 0}), "it was made by a newer version of the game (replay format 3; this one "
+                                             "reads format 2 and older)"},
         {"a far newer format", with(16, {0xff, 0xff}), "newer version of the game (replay format 65535;"},
         {"format 0", with(16, {0, 0}), "it is damaged (replay format 0)"},
         {"a byte more", longer, "it has 1 byte after its end"},
@@ -226,6 +228,39 @@ TEST(ReplayFile, RefusesFieldsTheGameNeverWrites) {
         const std::string why = Refusal(replay::Encode(spoilt));
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
+}
+
+// Who played red: someone at this keyboard, the computer, or the other machine of a network
+// match (format 2). A format 1 file, which knows no network match, is refused when its
+// byte says one; a format 2 file that says more than three is refused too.
+TEST(ReplayFile, ANetworkMatchIsSaidSoAndOlderFilesKnowNone) {
+    Replay network = SmallReplay();
+    network.about.network = true;
+    const std::optional<Replay> read = replay::Decode(replay::Encode(network));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->about.network);
+    EXPECT_FALSE(read->about.computer);
+    const std::optional<Replay> local = replay::Decode(replay::Encode(SmallReplay()));
+    ASSERT_TRUE(local);
+    EXPECT_FALSE(local->about.network);
+
+    // The bytes laid out: magic (16), format (2), version length (1) and text, map length
+    // (4) and map, then who played red.
+    const std::vector<std::uint8_t> good = replay::Encode(network);
+    const std::size_t players = 16 + 2 + 1 + network.about.game_version.size() + 4 + network.about.map.size();
+    ASSERT_EQ(good[players], 2);
+    const auto with = [&](std::uint8_t format, std::uint8_t who) {
+        std::vector<std::uint8_t> bytes = good;
+        bytes[16] = format;
+        bytes[players] = who;
+        const std::uint32_t sum = replay::Checksum(std::span(bytes).first(bytes.size() - 4));
+        for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+        return bytes;
+    };
+    EXPECT_EQ(Refusal(with(2, 2)), "accepted");
+    EXPECT_EQ(Refusal(with(1, 0)), "accepted");
+    EXPECT_EQ(Refusal(with(1, 2)), "it is damaged (who played red)");
+    EXPECT_EQ(Refusal(with(2, 3)), "it is damaged (who played red)");
 }
 
 TEST(ReplayFile, RefusesAFileLargerThanAnyReplayUnread) {

@@ -93,11 +93,18 @@ TEST_F(FlowGameTest, TheInstalledGameRunsThroughItsBinLink) {
     }
     std::ifstream desktop(prefix + "/share/applications/brakmoor.desktop");
     const std::string entry{std::istreambuf_iterator<char>(desktop), {}};
-    EXPECT_NE(entry.find("Exec=" + prefix + "/bin/brakmoor\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("[Desktop Action computer]\nName=Play against the computer\nExec=" + prefix +
-                         "/bin/brakmoor --computer\n"),
-              std::string::npos)
-        << entry;
+    // The entry opens a replay a file manager hands it, and each action reaches its mode.
+    EXPECT_NE(entry.find("Exec=" + prefix + "/bin/brakmoor %f\n"), std::string::npos) << entry;
+    for (const std::string& action : {std::string("computer]\nName=Play against the computer\nExec=") + prefix +
+                                          "/bin/brakmoor --computer\n",
+                                      std::string("]\nName=Host a network game\nExec=") + prefix +
+                                          "/bin/brakmoor --host\n",
+                                      std::string("]\nName=Join a network game…\nExec=") + prefix +
+                                          "/bin/brakmoor --join\n",
+                                      std::string("]\nName=Watch the last match\nExec=") + prefix +
+                                          "/bin/brakmoor --replay=last\n"}) {
+        EXPECT_NE(entry.find(action), std::string::npos) << action << "\n" << entry;
+    }
     const std::string map3 = prefix + "/lib/brakmoor/map3.txt";
     EXPECT_EQ(fs::status(map3).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
