@@ -80,7 +80,7 @@ TEST(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
     host_copy.map(1, duel_map());
     GameCopy join_copy(BRAKMOOR_GAME_PATH);
     const std::string port = std::to_string(net_test::FreeUdpPort());
-    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port});
+    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port, "--no-port-mapping"});
     Game join(join_x, join_copy.executable(), join_copy.dir(), {}, {"--join=127.0.0.1:" + port});
     ASSERT_TRUE(open_window(host));
     ASSERT_TRUE(open_window(join));
@@ -155,7 +155,7 @@ TEST(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
     GameCopy join_copy(BRAKMOOR_GAME_PATH);
     const std::string port = std::to_string(net_test::FreeUdpPort());
     Game host(host_x, host_copy.executable(), host_copy.dir(), host_input.environment(FAKE_EVDEV_PATH),
-              {"--host=" + port});
+              {"--host=" + port, "--no-port-mapping"});
     Game join(join_x, join_copy.executable(), join_copy.dir(), join_input.environment(FAKE_EVDEV_PATH),
               {"--join=127.0.0.1:" + port});
     ASSERT_TRUE(open_window(host));
