@@ -5,6 +5,7 @@
 // prediction missed lets it be heard then.
 #include "flow/net_game.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@ constexpr int kGoodbyeMs = 4000;
 constexpr int kLeaveFlushMs = 300;
 // How long a game that found a desync keeps telling the other game what it needs to find it.
 constexpr int kDesyncShareMs = 1000;
+// How long the other game has, once connected, to say which game it is.
+constexpr int kHelloMs = 5000;
 // How long the router is given to confirm that it dropped the host's port.
 constexpr int kPortMappingEndMs = 1000;
 
@@ -120,6 +123,17 @@ private:
     std::vector<Message> Pump() {
         Poll();
         return std::exchange(inbox_, {});
+    }
+
+    // The first message that arrived and was not taken yet, in arrival order; what comes
+    // after it stays for the screen it belongs to (the host's greeting and its arena
+    // choice may come in one poll).
+    std::optional<Message> TakeFirst() {
+        if (inbox_.empty()) Poll();
+        if (inbox_.empty()) return std::nullopt;
+        Message first = std::move(inbox_.front());
+        inbox_.erase(inbox_.begin());
+        return first;
     }
 
     void Send(const Message& m, bool reliable) {
@@ -260,12 +274,25 @@ private:
         const std::uint64_t determinism = netplay::DeterminismHash();
         Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION, determinism}, true);
         std::optional<netplay::Hello> theirs;
+        // Real time, as the link keeps it: the game's clock may be another's in a test.
+        const auto since = std::chrono::steady_clock::now();
         while (!theirs) {
             if (leave_pressed()) return Leave();
-            for (Message& m : Pump()) {
-                if (auto* h = std::get_if<netplay::Hello>(&m)) theirs = *h;
+            // Messages before the greeting are of no use; those after it wait their turn.
+            while (!theirs) {
+                std::optional<Message> m = TakeFirst();
+                if (!m) break;
+                if (auto* h = std::get_if<netplay::Hello>(&*m)) theirs = *h;
             }
-            if (!theirs && Trouble()) return LinkTrouble();
+            if (theirs) break;
+            if (Trouble()) return LinkTrouble();
+            if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kHelloMs)) {
+                return EndWith({"Connected to " + (options_.host ? std::string("a player") : Where()) +
+                                    ", but no greeting came from its game within " +
+                                    std::to_string(kHelloMs / 1000) + " s",
+                                "Is it a Brakmoor game?"},
+                               false, platform::exit_status::net_no_connection);
+            }
             show_lines({"Connected; comparing versions", "Press 'Esc' to leave"});
         }
         const std::string mine = std::string(BRAKMOOR_VERSION) + " (protocol " +
@@ -325,8 +352,9 @@ private:
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
             if (early_choice_) return std::exchange(early_choice_, std::nullopt);
-            for (Message& m : Pump()) {
-                auto* choice = std::get_if<netplay::ArenaChoice>(&m);
+            // The match's first keys may come in the same poll as the choice: they stay.
+            for (std::optional<Message> m = TakeFirst(); m; m = TakeFirst()) {
+                auto* choice = std::get_if<netplay::ArenaChoice>(&*m);
                 if (choice && choice->match == match_number_) return *choice;
             }
             if (Trouble()) return LinkTrouble(), std::nullopt;

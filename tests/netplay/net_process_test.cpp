@@ -617,4 +617,42 @@ TEST_F(NetProcess, EscLeavesWhileTheNameServerIsSilent) {
     std::printf("the joiner left %lld ms after it started, its name server silent\n", static_cast<long long>(took_ms));
 }
 
+// The host's greeting and its arena choice reach the joiner in one poll (the relay holds
+// what goes to the joiner and lets it go in batches): the joiner takes both, in turn, and
+// the match is played.
+TEST_F(NetProcess, AGreetingAndAnArenaChoiceArrivingTogetherAreBothTaken) {
+    const int relay_port = FreeUdpPort();
+    Child host(Peer(HostArg(), 16), dir_.path(), "host");
+    Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), "0", "0", "0", "1", "120",
+                 "--batch=1500"},
+                dir_.path(), "relay");
+    ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+    Child join(Peer(JoinArg(relay_port), 17), dir_.path(), "join");
+    EXPECT_TRUE(join.WaitForOut("confirmed 0 60 ", 60000)) << join.Out().substr(0, 1000) << join.Err();
+    EXPECT_TRUE(host.WaitForOut("confirmed 0 60 ", 20000)) << host.Out().substr(0, 1000);
+    EXPECT_EQ(join.Out().find("message"), std::string::npos) << join.Out().substr(0, 1000);
+    join.Kill(SIGKILL);
+    host.Kill(SIGKILL);
+    relay.Stop();
+}
+
+// A peer that connects and never says which game it is: the host says so within its
+// deadline and ends as a host that found no game.
+TEST_F(NetProcess, APeerThatNeverGreetsIsToldWithinTheDeadline) {
+    Child host(Peer(HostArg(), 18), dir_.path(), "host");
+    FakeClient silent(host_port_);
+    ASSERT_EQ(silent.Connect(20000), platform::NetEnd::none);
+    const auto connected = Clock::now();
+    const std::string says = "message Connected to a player, but no greeting came from its game within 5 s";
+    silent.Pump(15000, [&] { return host.Out().find(says) != std::string::npos; });
+    const auto said_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - connected).count();
+    ASSERT_NE(host.Out().find(says), std::string::npos) << host.Out();
+    EXPECT_GE(said_ms, 4000);
+    EXPECT_LE(said_ms, 7000);
+    silent.Close();
+    const std::optional<int> status = host.Wait(10000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 12);
+}
+
 }  // namespace
