@@ -3,6 +3,7 @@
 // frame by frame and end it alike; a killed side is noticed; a wrong version, a build that
 // computes differently, a third player and garbage get their answers and break nothing.
 #include <arpa/inet.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -653,6 +654,63 @@ TEST_F(NetProcess, APeerThatNeverGreetsIsToldWithinTheDeadline) {
     const std::optional<int> status = host.Wait(10000);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 12);
+}
+
+// A hosting game asks its router for the port while it waits, and takes the mapping back
+// when the player leaves; with --no-port-mapping it asks nothing. The machine and a
+// stand-in NAT-PMP router (192.168.77.1, logging every question) are in namespaces the
+// test makes, joined by a veth pair.
+TEST_F(NetProcess, TheHostAsksItsRouterForThePortAndTakesItBack) {
+    std::string why;
+    if (!net_test::NetworkNamespacesWork(dir_.path(), &why)) GTEST_SKIP() << why;
+    // The stand-in router is built beside the relay.
+    const std::string responder = std::filesystem::path(NET_RELAY_PATH).parent_path() / "natpmp_responder";
+    ASSERT_EQ(::access(responder.c_str(), X_OK), 0) << "build natpmp_responder: " << responder;
+    const struct {
+        const char* name;
+        const char* option;
+        bool asks;
+    } cases[] = {{"mapping", "", true}, {"no mapping", "--no-port-mapping", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_.file("router.out"));
+        std::filesystem::remove(dir_.file("moved"));
+        // The host plays for about a second and a half of frames, then its player presses Esc.
+        const std::string host = std::string(NET_PEER_PATH) + " --host=27615 --esc-at=300 " + c.option;
+        const std::string script =
+            "ip link set lo up && ip link add lan0 type veth peer name lan1"
+            " && ip addr add 192.168.77.1/24 dev lan1 && ip link set lan1 up || exit 77\n" +
+            responder + " answer 192.168.77.1 > router.out 2>&1 &\n"
+            "router=$!\n"
+            "tries=0; until grep -q ready router.out; do tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+            "unshare --net sh -c 'tries=0; until [ -e moved ]; do tries=$((tries+1)); [ $tries -gt 500 ] && exit 3;"
+            " sleep 0.01; done; ip link set lo up && ip addr add 192.168.77.2/24 dev lan0 && ip link set lan0 up"
+            " && ip route add default via 192.168.77.1 dev lan0 && sleep 0.5 && exec " + host + " > host.out' &\n"
+            "machine=$!\n"
+            "tries=0; while [ \"$(readlink /proc/$machine/ns/net)\" = \"$(readlink /proc/self/ns/net)\" ]; do\n"
+            "  tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+            "ip link set lan0 netns $machine && touch moved\n"
+            "wait $machine; status=$?\n"
+            "kill $router; wait $router\n"
+            "exit $status\n";
+        dir_.write("run.sh", script);
+        std::vector<std::string> command = net_test::InNewNetwork();
+        command.insert(command.end(), {"/bin/sh", dir_.file("run.sh")});
+        Child run(command, dir_.path(), "run");
+        const std::optional<int> status = run.Wait(30000);
+        ASSERT_TRUE(status) << "still running";
+        if (*status == 77) GTEST_SKIP() << "no network namespace with a veth pair here: " << run.Err();
+        EXPECT_EQ(*status, 0) << run.Err();
+        std::ifstream router_out(dir_.file("router.out"));
+        const std::string router{std::istreambuf_iterator<char>(router_out), std::istreambuf_iterator<char>()};
+        const std::size_t asked = router.find("map udp 27615 27615 1200\n");
+        const std::size_t removed = router.find("map udp 27615 27615 0\n");
+        EXPECT_EQ(asked != std::string::npos, c.asks) << router;
+        EXPECT_EQ(removed != std::string::npos, c.asks) << router;
+        if (c.asks) {
+            EXPECT_LT(asked, removed) << router;
+        }
+    }
 }
 
 }  // namespace
