@@ -41,6 +41,11 @@ constexpr int kLeaveFlushMs = 300;
 constexpr int kDesyncShareMs = 1000;
 // How long the other game has, once connected, to say which game it is.
 constexpr int kHelloMs = 5000;
+// How long the match may stand still, waiting for the other player's keys, before it says so.
+constexpr int kStallShownMs = 250;
+// Where it says so: the top of the arena's second row of blocks.
+constexpr float kStallLineY = 50.0f;
+constexpr int kGlyphWidth = 8;  // the built-in font's
 // How long the router is given to confirm that it dropped the host's port.
 constexpr int kPortMappingEndMs = 1000;
 
@@ -476,6 +481,9 @@ private:
 
     // The match's frames, one a display frame, until it ends one way or another.
     MatchEnd PlayFrames() {
+        // Real time, as the link keeps it: since when the match could not go on.
+        bool stalled = false;
+        std::chrono::steady_clock::time_point stalled_since = std::chrono::steady_clock::now();
         while (!session_->ConfirmedOver()) {
             if (leave_pressed()) return MatchEnd::esc;
             mute_on_m();
@@ -483,18 +491,37 @@ private:
             if (session_->DesyncFrame()) return MatchEnd::desync;
             if (Trouble()) return MatchEnd::trouble;
             if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
-            if (session_->CanAdvance() && !session_->ShouldSlowDown()) {
+            const bool can_advance = session_->CanAdvance();
+            if (can_advance && !session_->ShouldSlowDown()) {
                 session_->Advance(ReadEitherPlayer(keys_));
             } else {
                 session_->NoteWait();
             }
+            if (!can_advance && !stalled) stalled_since = std::chrono::steady_clock::now();
+            stalled = !can_advance;
             SendMatchMessages();
             PlaySounds();
             ReportConfirmed();
             // Drawing ends explosions as the frame's update already did; a copy keeps the
             // session's state out of reach of the picture all the same.
             TMatch shown = session_->Current().match.Clone();
-            shown.Draw(session_->ShownClock());
+            shown.DrawPicture(session_->ShownClock());
+            if (stalled) {
+                const auto stalled_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - stalled_since)
+                                            .count();
+                if (stalled_ms >= kStallShownMs) {
+                    // Over the frozen match, in the middle, under the life icons.
+                    const std::string line = "Waiting for the other player... " + std::to_string(stalled_ms / 1000) +
+                                             " s (Esc leaves)";
+                    platform::reset_draw_state();
+                    platform::set_draw_color(255, 255, 255);
+                    const int x = (platform::kDisplayWidth - kGlyphWidth * static_cast<int>(line.size())) / 2;
+                    platform::draw_text(line, static_cast<float>(x), kStallLineY);
+                }
+            }
+            platform::present_frame(platform::kPresentSync);
+            platform::clear_frame();
         }
         return MatchEnd::over;
     }
