@@ -656,6 +656,36 @@ TEST_F(NetProcess, APeerThatNeverGreetsIsToldWithinTheDeadline) {
     EXPECT_EQ(*status, 12);
 }
 
+// And a host that takes the call and never says which game it is: the joiner says so
+// within its deadline, naming the host.
+TEST_F(NetProcess, AHostThatNeverGreetsIsNamedWithinTheDeadline) {
+    std::string why;
+    const platform::NetLinkRef silent = platform::net_host(host_port_, &why);
+    ASSERT_TRUE(silent) << why;
+    Child join(Peer(JoinArg(host_port_), 19), dir_.path(), "join");
+    const std::string says = "message Connected to 127.0.0.1:" + std::to_string(host_port_) +
+                             ", but no greeting came from its game within 5 s";
+    std::optional<Clock::time_point> connected;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until && join.Out().find(says) == std::string::npos) {
+        for (platform::NetEvent e = platform::net_poll(silent); e.kind != platform::NetEvent::Kind::none;
+             e = platform::net_poll(silent)) {
+            if (e.kind == platform::NetEvent::Kind::connected) connected = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto now = Clock::now();
+    ASSERT_TRUE(connected) << "the joiner never connected";
+    ASSERT_NE(join.Out().find(says), std::string::npos) << join.Out();
+    const auto said_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *connected).count();
+    EXPECT_GE(said_ms, 4000);
+    EXPECT_LE(said_ms, 7000);
+    platform::net_disconnect(silent, 200);
+    const std::optional<int> status = join.Wait(10000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 12);
+}
+
 // A hosting game asks its router for the port while it waits, and takes the mapping back
 // when the player leaves; with --no-port-mapping it asks nothing. The machine and a
 // stand-in NAT-PMP router (192.168.77.1, logging every question) are in namespaces the
