@@ -5,12 +5,14 @@
 // prediction missed lets it be heard then.
 #include "flow/net_game.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "flow/match_loop.h"
+#include "flow/net_reach.h"
 #include "flow/net_screens.h"
 #include "flow/match_recording.h"
 #include "flow/screen_pads.h"
@@ -21,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/net.h"
+#include "platform/port_mapping.h"
 #include "platform/process.h"
 #include "platform/sound.h"
 
@@ -36,12 +39,23 @@ constexpr int kGoodbyeMs = 4000;
 constexpr int kLeaveFlushMs = 300;
 // How long a game that found a desync keeps telling the other game what it needs to find it.
 constexpr int kDesyncShareMs = 1000;
+// How long the other game has, once connected, to say which game it is.
+constexpr int kHelloMs = 5000;
+// How long the match may stand still, waiting for the other player's keys, before it says so.
+constexpr int kStallShownMs = 250;
+// Where it says so: the top of the arena's second row of blocks.
+constexpr float kStallLineY = 50.0f;
+constexpr int kGlyphWidth = 8;  // the built-in font's
+// How long the router is given to confirm that it dropped the host's port.
+constexpr int kPortMappingEndMs = 1000;
 
-// A map file's bytes, at most the most a message carries; empty with `why` set otherwise.
-std::string read_map_bytes(const std::string& path, std::string& why) {
+// A map file's bytes, at most the most a message carries; empty with `why` and `status` set
+// otherwise (a file that cannot be opened, as in one-keyboard play; one too big to send).
+std::string read_map_bytes(const std::string& path, std::string& why, int& status) {
     const platform::StreamRef stream = platform::open_file_stream(path, true, false, &why);
     if (!stream) {
-        why = "Cannot open the map file \"" + path + "\": " + why;
+        why = "Cannot open the map file \"" + TArena::ShownPath(path) + "\": " + why;
+        status = platform::exit_status::map_unreadable;
         return "";
     }
     std::string bytes;
@@ -49,8 +63,10 @@ std::string read_map_bytes(const std::string& path, std::string& why) {
     while (std::size_t n = stream->read(buffer, sizeof buffer)) {
         bytes.append(buffer, n);
         if (bytes.size() > netplay::kMaxMapBytes) {
-            why = "The map file \"" + path + "\" is too long to send (more than " +
-                  std::to_string(netplay::kMaxMapBytes) + " bytes)";
+            why = "Cannot play the map \"" + TArena::ShownPath(path) +
+                  "\" in a network match: it is larger than the " + std::to_string(netplay::kMaxMapBytes) +
+                  " bytes a network match carries";
+            status = platform::exit_status::net_map_refused;
             return "";
         }
     }
@@ -68,6 +84,7 @@ public:
 
     int Run() {
         Play();
+        EndPortMapping();
         // Dropped, never trusted; worth a line for whoever looks into a strange peer.
         if (malformed_ > 0) {
             std::fprintf(stderr, "brakmoor: %llu malformed packets from the other side were dropped\n",
@@ -113,6 +130,17 @@ private:
         return std::exchange(inbox_, {});
     }
 
+    // The first message that arrived and was not taken yet, in arrival order; what comes
+    // after it stays for the screen it belongs to (the host's greeting and its arena
+    // choice may come in one poll).
+    std::optional<Message> TakeFirst() {
+        if (inbox_.empty()) Poll();
+        if (inbox_.empty()) return std::nullopt;
+        Message first = std::move(inbox_.front());
+        inbox_.erase(inbox_.begin());
+        return first;
+    }
+
     void Send(const Message& m, bool reliable) {
         const std::vector<std::uint8_t> bytes = netplay::Encode(m);
         platform::net_send(link_, bytes.data(), bytes.size(), reliable);
@@ -120,8 +148,10 @@ private:
 
     // Esc: the other side hears that we left; this side ends at once.
     bool Leave() {
-        Send(netplay::Leave{}, true);
-        platform::net_disconnect(link_, kLeaveFlushMs);
+        if (link_) {
+            Send(netplay::Leave{}, true);
+            platform::net_disconnect(link_, kLeaveFlushMs);
+        }
         status_ = platform::exit_status::ok;
         return false;
     }
@@ -134,14 +164,15 @@ private:
     }
 
     // A screen that ends the game: shown until Esc (or any key and a few seconds, for news
-    // of the other player), then status 0.
-    bool EndWith(const std::vector<std::string>& lines, bool about_other_player) {
+    // of the other player), then `status` (0: the other player left, or the link was lost).
+    bool EndWith(const std::vector<std::string>& lines, bool about_other_player,
+                 int status = platform::exit_status::ok) {
         Say(lines);
         if (link_) platform::net_disconnect(link_, 0);
         std::vector<std::string> shown = lines;
         shown.push_back(about_other_player ? "Press a key to leave" : "Press 'Esc' to leave");
         message_screen(shown, about_other_player, about_other_player ? kGoodbyeMs : 0, nullptr);
-        status_ = platform::exit_status::ok;
+        status_ = status;
         return false;
     }
 
@@ -152,7 +183,8 @@ private:
         return EndWith({"The connection to the other player was lost"}, true);
     }
     bool Busy() {
-        return EndWith({"Connection to " + Where() + " refused", "The host is already playing a match"}, false);
+        return EndWith({"Connection to " + Where() + " refused", "The host is already playing a match"}, false,
+                       platform::exit_status::net_no_connection);
     }
     bool Trouble() const { return other_left_ || ended_ != platform::NetEnd::none; }
 
@@ -162,25 +194,23 @@ private:
 
     bool Connect() {
         std::string why;
-        link_ = options_.host ? platform::net_host(options_.port, &why)
-                              : platform::net_join(options_.address, options_.port, &why);
-        if (!link_) {
-            return EndWith({options_.host ? "Cannot wait for a player on port " + std::to_string(options_.port)
-                                          : "Cannot connect to " + Where(),
-                            why},
-                           false);
-        }
-        std::vector<std::string> lines;
         if (options_.host) {
-            lines = {"Waiting for a player on port " + std::to_string(options_.port),
-                     "Other machines join with: brakmoor --join=ADDRESS:" + std::to_string(options_.port),
-                     "This machine's addresses:"};
-            for (const std::string& a : platform::local_addresses()) lines.push_back("  " + a);
-            lines.push_back("The port must be reachable (firewall, router forwarding)");
+            link_ = platform::net_host(options_.port, &why);
+            if (!link_) {
+                return EndWith({"Cannot wait for a player on port " + std::to_string(options_.port), why}, false,
+                               platform::exit_status::net_port_unusable);
+            }
+            if (options_.port_mapping) mapping_ = platform::start_port_mapping(options_.port);
         } else {
-            lines = {"Connecting to " + Where()};
+            const std::optional<std::string> address = LookUp();
+            if (!address) return false;
+            link_ = platform::net_join(*address, options_.port, &why);
+            if (!link_) {
+                return EndWith({"Cannot connect to " + Where(), why}, false, platform::exit_status::net_no_connection);
+            }
         }
-        lines.push_back("Press 'Esc' to leave");
+        const std::vector<std::string> addresses =
+            options_.host ? platform::local_addresses() : std::vector<std::string>{};
         while (!connected_) {
             if (leave_pressed()) return Leave();
             Poll();
@@ -188,24 +218,86 @@ private:
             if (ended_ != platform::NetEnd::none) {
                 return EndWith({"Connection to " + Where() + " timed out",
                                 "No game answered there: is it hosting, and is its port reachable?"},
-                               false);
+                               false, platform::exit_status::net_no_connection);
             }
             mute_on_m();
-            show_lines(lines);
+            show_lines(options_.host ? HostWaitingLines(addresses)
+                                     : std::vector<std::string>{"Connecting to " + Where(), "Press 'Esc' to leave"});
         }
         return true;
+    }
+
+    // The host's name, looked up while the screen keeps drawing: Esc leaves at once, however
+    // long the name server takes. The address, or nothing when the game ends here.
+    std::optional<std::string> LookUp() {
+        const platform::NameLookupRef lookup = platform::start_name_lookup(options_.address);
+        for (;;) {
+            if (leave_pressed()) return Leave(), std::nullopt;
+            const platform::NameLookupResult found = platform::poll_name_lookup(lookup);
+            if (found.state == platform::NameLookupResult::State::found) return found.address;
+            if (found.state == platform::NameLookupResult::State::failed) {
+                EndWith({"Cannot connect to " + Where(), found.why}, false, platform::exit_status::net_no_connection);
+                return std::nullopt;
+            }
+            mute_on_m();
+            show_lines({"Looking up " + options_.address + "...", "Press 'Esc' to leave"});
+        }
+    }
+
+    // The host's waiting screen, drawn anew each frame: the router's answer comes in while
+    // it shows.
+    std::vector<std::string> HostWaitingLines(const std::vector<std::string>& addresses) const {
+        std::vector<std::string> lines = {"Waiting for a player on port " + std::to_string(options_.port)};
+        std::optional<platform::PortMappingState> mapping;
+        if (mapping_) mapping = platform::poll_port_mapping(mapping_);
+        for (std::string& line : reach_lines(options_.port, addresses, mapping)) lines.push_back(std::move(line));
+        lines.push_back(options_.auto_input_delay
+                            ? "Input delay: auto (from the link's round trip)"
+                            : "Input delay: " + std::to_string(options_.input_delay) + " frame" +
+                                  (options_.input_delay == 1 ? "" : "s"));
+        lines.push_back("Press 'Esc' to leave");
+        return lines;
+    }
+
+    // The router forgets the port as the game ends, whichever way it ends.
+    void EndPortMapping() {
+        if (mapping_) platform::end_port_mapping(mapping_, kPortMappingEndMs);
+        mapping_.reset();
+    }
+
+    // Ends the process with `status` after telling the other side and the router.
+    [[noreturn]] void Fail(const std::string& why, int status) {
+        if (link_) {
+            Send(netplay::Leave{}, true);
+            platform::net_disconnect(link_, kLeaveFlushMs);
+        }
+        EndPortMapping();
+        platform::fail(why, status);
     }
 
     bool Handshake() {
         const std::uint64_t determinism = netplay::DeterminismHash();
         Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION, determinism}, true);
         std::optional<netplay::Hello> theirs;
+        // Real time, as the link keeps it: the game's clock may be another's in a test.
+        const auto since = std::chrono::steady_clock::now();
         while (!theirs) {
             if (leave_pressed()) return Leave();
-            for (Message& m : Pump()) {
-                if (auto* h = std::get_if<netplay::Hello>(&m)) theirs = *h;
+            // Messages before the greeting are of no use; those after it wait their turn.
+            while (!theirs) {
+                std::optional<Message> m = TakeFirst();
+                if (!m) break;
+                if (auto* h = std::get_if<netplay::Hello>(&*m)) theirs = *h;
             }
-            if (!theirs && Trouble()) return LinkTrouble();
+            if (theirs) break;
+            if (Trouble()) return LinkTrouble();
+            if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kHelloMs)) {
+                return EndWith({"Connected to " + (options_.host ? std::string("a player") : Where()) +
+                                    ", but no greeting came from its game within " +
+                                    std::to_string(kHelloMs / 1000) + " s",
+                                "Is it a Brakmoor game?"},
+                               false, platform::exit_status::net_no_connection);
+            }
             show_lines({"Connected; comparing versions", "Press 'Esc' to leave"});
         }
         const std::string mine = std::string(BRAKMOOR_VERSION) + " (protocol " +
@@ -214,13 +306,13 @@ private:
         if (theirs->protocol != netplay::kProtocolVersion || theirs->game_version != BRAKMOOR_VERSION) {
             return EndWith({"Refused: the versions differ", "This game is version " + mine,
                             "The other game is version " + other},
-                           false);
+                           false, platform::exit_status::net_incompatible);
         }
         if (theirs->determinism_hash != determinism) {
             return EndWith({"Refused: the two games compute matches differently",
                             "Both are version " + mine + ", but built differently",
                             "(another compiler or library); a match would not stay in step"},
-                           false);
+                           false, platform::exit_status::net_incompatible);
         }
         return true;
     }
@@ -238,25 +330,20 @@ private:
             show_lines({"Choose map (1-3)", "The other player waits for your choice"});
         }
         std::string why;
-        const std::string map = read_map_bytes("map" + std::to_string(arena_number) + ".txt", why);
-        if (!why.empty()) {
-            Send(netplay::Leave{}, true);
-            platform::net_disconnect(link_, kLeaveFlushMs);
-            platform::fail(why, platform::exit_status::map_unreadable);
-        }
+        int status = platform::exit_status::ok;
+        const std::string map = read_map_bytes("map" + std::to_string(arena_number) + ".txt", why, status);
+        if (!why.empty()) Fail(why, status);
         // The host's map must be playable, as in one-keyboard play: the same refusal, before
         // anything is sent.
         const TMatch trial = MatchOn(map);
         for (const TTank* tank : {trial.green.get(), trial.red.get()}) {
             if (const TBlock* block = tank->SolidBlockUnder(*trial.arena)) {
-                Send(netplay::Leave{}, true);
-                platform::net_disconnect(link_, kLeaveFlushMs);
-                platform::fail("Cannot play the map \"" + TArena::ShownPath("map" + std::to_string(arena_number) +
+                Fail("Cannot play the map \"" + TArena::ShownPath("map" + std::to_string(arena_number) +
                                                                            ".txt") +
                                    "\": the " + (tank == trial.green.get() ? "green" : "red") +
                                    " tank's start lies on the solid block at (" + std::to_string(block->x) + ", " +
                                    std::to_string(block->y) + ")",
-                               platform::exit_status::map_unreadable);
+                     platform::exit_status::net_map_refused);
             }
         }
         netplay::ArenaChoice choice{match_number_, static_cast<std::uint8_t>(arena_number),
@@ -270,8 +357,9 @@ private:
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
             if (early_choice_) return std::exchange(early_choice_, std::nullopt);
-            for (Message& m : Pump()) {
-                auto* choice = std::get_if<netplay::ArenaChoice>(&m);
+            // The match's first keys may come in the same poll as the choice: they stay.
+            for (std::optional<Message> m = TakeFirst(); m; m = TakeFirst()) {
+                auto* choice = std::get_if<netplay::ArenaChoice>(&*m);
                 if (choice && choice->match == match_number_) return *choice;
             }
             if (Trouble()) return LinkTrouble(), std::nullopt;
@@ -362,7 +450,8 @@ private:
         // The host checks its map; one sent by another build could still cover a start.
         if (start.green->SolidBlockUnder(*start.arena) || start.red->SolidBlockUnder(*start.arena)) {
             Send(netplay::Leave{}, true);
-            return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false);
+            return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false,
+                           platform::exit_status::net_map_refused);
         }
         session_ = std::make_unique<netplay::Session>(netplay::NetState{std::move(start), {}, {}},
                                                       options_.host ? netplay::Side::green : netplay::Side::red,
@@ -394,6 +483,9 @@ private:
 
     // The match's frames, one a display frame, until it ends one way or another.
     MatchEnd PlayFrames() {
+        // Real time, as the link keeps it: since when the match could not go on.
+        bool stalled = false;
+        std::chrono::steady_clock::time_point stalled_since = std::chrono::steady_clock::now();
         while (!session_->ConfirmedOver()) {
             if (leave_pressed()) return MatchEnd::esc;
             mute_on_m();
@@ -401,18 +493,37 @@ private:
             if (session_->DesyncFrame()) return MatchEnd::desync;
             if (Trouble()) return MatchEnd::trouble;
             if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
-            if (session_->CanAdvance() && !session_->ShouldSlowDown()) {
+            const bool can_advance = session_->CanAdvance();
+            if (can_advance && !session_->ShouldSlowDown()) {
                 session_->Advance(ReadEitherPlayer(keys_));
             } else {
                 session_->NoteWait();
             }
+            if (!can_advance && !stalled) stalled_since = std::chrono::steady_clock::now();
+            stalled = !can_advance;
             SendMatchMessages();
             PlaySounds();
             ReportConfirmed();
             // Drawing ends explosions as the frame's update already did; a copy keeps the
             // session's state out of reach of the picture all the same.
             TMatch shown = session_->Current().match.Clone();
-            shown.Draw(session_->ShownClock());
+            shown.DrawPicture(session_->ShownClock());
+            if (stalled) {
+                const auto stalled_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - stalled_since)
+                                            .count();
+                if (stalled_ms >= kStallShownMs) {
+                    // Over the frozen match, in the middle, under the life icons.
+                    const std::string line = "Waiting for the other player... " + std::to_string(stalled_ms / 1000) +
+                                             " s (Esc leaves)";
+                    platform::reset_draw_state();
+                    platform::set_draw_color(255, 255, 255);
+                    const int x = (platform::kDisplayWidth - kGlyphWidth * static_cast<int>(line.size())) / 2;
+                    platform::draw_text(line, static_cast<float>(x), kStallLineY);
+                }
+            }
+            platform::present_frame(platform::kPresentSync);
+            platform::clear_frame();
         }
         return MatchEnd::over;
     }
@@ -461,6 +572,7 @@ private:
     const GameSounds& sounds_;
     const NetWatch* watch_;
     platform::NetLinkRef link_;
+    platform::PortMappingRef mapping_;  // the host's router asked for its port; null otherwise
     bool connected_ = false;
     bool other_left_ = false;
     platform::NetEnd ended_ = platform::NetEnd::none;

@@ -3,7 +3,8 @@
 // and every message written to stdout.
 //   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--esc-at=FRAME]
 //            [--record=FILE] [--input-delay=N] [--drift-at=FRAME]
-// Lines: "confirmed MATCH FRAME HASH", "message TEXT", "exit STATUS". The host presses P
+// Lines: "confirmed MATCH FRAME HASH", "message TEXT", "notice TEXT" (what a message box
+// showed, the fatal path's), "exit STATUS". The host presses P
 // half a second into each game-over screen, and Esc into the one after its Nth match (the
 // first without --matches); the other side then hears that it left. With --drift-at, this
 // side's match drifts from the other's from that match frame on (green's hit time, which
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
     });
     const int status = hl::run_program(RunPeer);
     for (const std::string& w : hl::warnings()) std::fprintf(stderr, "net_peer: %s\n", w.c_str());
+    for (const std::string& n : hl::notices()) std::printf("notice %s\n", n.c_str());
     std::printf("exit %d\n", status);
     return status;
 }

@@ -3,6 +3,7 @@
 // frame by frame and end it alike; a killed side is noticed; a wrong version, a build that
 // computes differently, a third player and garbage get their answers and break nothing.
 #include <arpa/inet.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "child.h"
+#include "namespaces.h"
 #include "netplay/net_state.h"
 #include "netplay/packet.h"
 #include "assets/assets.h"
@@ -75,8 +77,9 @@ std::size_t CompareConfirmed(const std::map<std::pair<int, std::uint32_t>, std::
     return compared;
 }
 
+// The host asks no router for its port: the tests talk to loopback only.
 std::vector<std::string> Peer(const std::string& role, int seed) {
-    return {NET_PEER_PATH, role, "--seed=" + std::to_string(seed)};
+    return {NET_PEER_PATH, role, "--seed=" + std::to_string(seed), "--no-port-mapping"};
 }
 
 class NetProcess : public ::testing::Test {
@@ -413,7 +416,7 @@ TEST_P(Refusal, TheHostRefusesNamingTheReasonAfterGarbage) {
     client.Close();
     const std::optional<int> status = host.Wait(20000);
     ASSERT_TRUE(status);
-    EXPECT_EQ(*status, 0) << host.Err();
+    EXPECT_EQ(*status, 9) << host.Err();
     // Every one of the garbage packets was dropped and counted (none of these happens to be
     // a well-formed message).
     EXPECT_NE(host.Err().find("brakmoor: 500 malformed packets from the other side were dropped"), std::string::npos)
@@ -450,6 +453,16 @@ TEST_F(NetProcess, AThirdPlayerIsTurnedAwayAndGarbageBreaksNothing) {
         ::sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
     ::close(fd);
+    // A third game that tries to join is told the host is busy and ends as a join that found
+    // no game.
+    Child late(Peer(JoinArg(host_port_), 10), dir_.path(), "late");
+    EXPECT_TRUE(late.WaitForOut("message Connection to 127.0.0.1:" + std::to_string(host_port_) +
+                                    " refused The host is already playing a match",
+                                15000))
+        << late.Out();
+    const std::optional<int> late_status = late.Wait(10000);
+    ASSERT_TRUE(late_status);
+    EXPECT_EQ(*late_status, 12);
     // The match goes on to its end on both sides.
     const std::optional<int> host_status = host.Wait(kMatchTimeoutMs);
     const std::optional<int> join_status = join.Wait(30000);
@@ -459,7 +472,8 @@ TEST_F(NetProcess, AThirdPlayerIsTurnedAwayAndGarbageBreaksNothing) {
     EXPECT_EQ(Confirmed(host.Out()), Confirmed(join.Out()));
 }
 
-// A join that cannot be made says why and waits for Esc; status 0.
+// A join that cannot be made says why and waits for Esc; it ends with the status of a join
+// that found no game.
 TEST_F(NetProcess, AJoinThatCannotBeMadeSaysWhy) {
     struct Case {
         std::string join;
@@ -482,7 +496,7 @@ TEST_F(NetProcess, AJoinThatCannotBeMadeSaysWhy) {
         EXPECT_TRUE(join.WaitForOut(c.says, c.within_ms)) << join.Out();
         const std::optional<int> status = join.Wait(10000);
         ASSERT_TRUE(status);
-        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(*status, 12);
     }
 }
 
@@ -500,6 +514,233 @@ TEST_F(NetProcess, EscLeavesTheWaitingScreensAtOnce) {
         EXPECT_EQ(*status, 0);
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), 4000);
         EXPECT_EQ(peer.Out().find("message"), std::string::npos) << peer.Out();
+    }
+}
+
+// A host whose port another program holds says so and ends with the status of a port it
+// cannot use.
+TEST_F(NetProcess, AHostWhosePortIsTakenSaysSo) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<std::uint16_t>(host_port_));
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    Child host(Peer(HostArg(), 13), dir_.path(), "host");
+    EXPECT_TRUE(host.WaitForOut("message Cannot wait for a player on port " + std::to_string(host_port_), 10000))
+        << host.Out();
+    const std::optional<int> status = host.Wait(10000);
+    ::close(fd);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 11);
+}
+
+// The host's map that a network match cannot play is refused before it is offered, naming
+// the file: the host ends with the status of a refused map, and the other side hears that
+// it left instead of waiting for an arena.
+TEST_F(NetProcess, AHostMapThatCannotBePlayedIsRefusedNamingTheFile) {
+    std::string covered = DuelMap();
+    // Green starts at (100, 300): the block of column 4, row 12, and those round it.
+    for (int row = 11; row <= 13; ++row) {
+        for (int col = 3; col <= 5; ++col) covered[static_cast<std::size_t>(row * 33 + col)] = '1';
+    }
+    // One byte more than a network match carries (64 KiB), in blank lines after a good map.
+    std::string big = DuelMap();
+    big += std::string(64 * 1024 + 1 - big.size(), '\n');
+    const struct {
+        const char* name;
+        std::string map;
+        const char* reason;
+    } cases[] = {
+        {"start covered", covered, "the green tank's start lies on the solid block"},
+        {"too big", big, "in a network match: it is larger than the 65536 bytes a network match carries"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("map1.txt", c.map);
+        Child host(Peer(HostArg(), 14), dir_.path(), "host");
+        Child join(Peer(JoinArg(host_port_), 15), dir_.path(), "join");
+        const std::optional<int> host_status = host.Wait(30000);
+        ASSERT_TRUE(host_status) << host.Out();
+        EXPECT_EQ(*host_status, 10) << host.Err();
+        // The message box's words, as the player reads them.
+        const std::size_t notice = host.Out().find("notice Cannot play the map \"");
+        ASSERT_NE(notice, std::string::npos) << host.Out();
+        const std::string said = host.Out().substr(notice, host.Out().find('\n', notice) - notice);
+        EXPECT_NE(said.find("map1.txt\""), std::string::npos) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_TRUE(join.WaitForOut("message The other player left", 10000)) << join.Out();
+        const std::optional<int> join_status = join.Wait(15000);
+        ASSERT_TRUE(join_status);
+        EXPECT_EQ(*join_status, 0);
+        EXPECT_EQ(join.Out().find("confirmed"), std::string::npos) << "no match was played";
+    }
+}
+
+// A joiner whose name server never answers keeps its screen going: Esc leaves at once, with
+// status 0 and nothing said. Run in a network and mount namespace of its own, where the only
+// name server is the test's relay on its loopback, which passes the question to a port
+// where nobody answers.
+TEST_F(NetProcess, EscLeavesWhileTheNameServerIsSilent) {
+    std::string why;
+    if (!net_test::NetworkNamespacesWork(dir_.path(), &why)) GTEST_SKIP() << why;
+    dir_.write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+    const std::string script =
+        "ip link set lo up && mount --bind " + dir_.file("resolv.conf") + " /etc/resolv.conf || exit 77\n"
+        NET_RELAY_PATH " 53 9 0 0 0 1 60 > relay.out 2>&1 &\n"
+        "relay=$!\n"
+        "tries=0; until grep -q ready relay.out; do tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+        NET_PEER_PATH " --join=game.example.net --esc-at=60 --no-port-mapping; status=$?\n"
+        "kill $relay; wait $relay\n"
+        "exit $status\n";
+    dir_.write("run.sh", script);
+    std::vector<std::string> command = net_test::InNewNetwork();
+    command.push_back("--mount");
+    command.insert(command.end(), {"/bin/sh", dir_.file("run.sh")});
+    const auto started = Clock::now();
+    Child peer(command, dir_.path(), "peer");
+    const std::optional<int> status = peer.Wait(20000);
+    const auto took_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    ASSERT_TRUE(status) << "the game did not leave";
+    if (*status == 77) GTEST_SKIP() << "no mount namespace here: " << peer.Err();
+    EXPECT_EQ(*status, 0) << peer.Out() << peer.Err();
+    EXPECT_LT(took_ms, 5000) << "the name server's 30 s held the game up";
+    EXPECT_EQ(peer.Out().find("message"), std::string::npos) << peer.Out();
+    // The question did reach the silent server: the game was still waiting on it.
+    std::ifstream relay_out(dir_.file("relay.out"));
+    const std::string relayed{std::istreambuf_iterator<char>(relay_out), std::istreambuf_iterator<char>()};
+    std::istringstream words(relayed.substr(std::min(relayed.size(), relayed.find("bytes "))));
+    std::string word;
+    long long to_target = 0, to_client = 0, datagrams_to_target = 0;
+    words >> word >> to_target >> to_client >> datagrams_to_target;
+    EXPECT_EQ(word, "bytes") << relayed;
+    EXPECT_GE(datagrams_to_target, 1) << relayed;
+    std::printf("the joiner left %lld ms after it started, its name server silent\n", static_cast<long long>(took_ms));
+}
+
+// The host's greeting and its arena choice reach the joiner in one poll (the relay holds
+// what goes to the joiner and lets it go in batches): the joiner takes both, in turn, and
+// the match is played.
+TEST_F(NetProcess, AGreetingAndAnArenaChoiceArrivingTogetherAreBothTaken) {
+    const int relay_port = FreeUdpPort();
+    Child host(Peer(HostArg(), 16), dir_.path(), "host");
+    Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), "0", "0", "0", "1", "120",
+                 "--batch=1500"},
+                dir_.path(), "relay");
+    ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+    Child join(Peer(JoinArg(relay_port), 17), dir_.path(), "join");
+    EXPECT_TRUE(join.WaitForOut("confirmed 0 60 ", 60000)) << join.Out().substr(0, 1000) << join.Err();
+    EXPECT_TRUE(host.WaitForOut("confirmed 0 60 ", 20000)) << host.Out().substr(0, 1000);
+    EXPECT_EQ(join.Out().find("message"), std::string::npos) << join.Out().substr(0, 1000);
+    join.Kill(SIGKILL);
+    host.Kill(SIGKILL);
+    relay.Stop();
+}
+
+// A peer that connects and never says which game it is: the host says so within its
+// deadline and ends as a host that found no game.
+TEST_F(NetProcess, APeerThatNeverGreetsIsToldWithinTheDeadline) {
+    Child host(Peer(HostArg(), 18), dir_.path(), "host");
+    FakeClient silent(host_port_);
+    ASSERT_EQ(silent.Connect(20000), platform::NetEnd::none);
+    const auto connected = Clock::now();
+    const std::string says = "message Connected to a player, but no greeting came from its game within 5 s";
+    silent.Pump(15000, [&] { return host.Out().find(says) != std::string::npos; });
+    const auto said_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - connected).count();
+    ASSERT_NE(host.Out().find(says), std::string::npos) << host.Out();
+    EXPECT_GE(said_ms, 4000);
+    EXPECT_LE(said_ms, 7000);
+    silent.Close();
+    const std::optional<int> status = host.Wait(10000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 12);
+}
+
+// And a host that takes the call and never says which game it is: the joiner says so
+// within its deadline, naming the host.
+TEST_F(NetProcess, AHostThatNeverGreetsIsNamedWithinTheDeadline) {
+    std::string why;
+    const platform::NetLinkRef silent = platform::net_host(host_port_, &why);
+    ASSERT_TRUE(silent) << why;
+    Child join(Peer(JoinArg(host_port_), 19), dir_.path(), "join");
+    const std::string says = "message Connected to 127.0.0.1:" + std::to_string(host_port_) +
+                             ", but no greeting came from its game within 5 s";
+    std::optional<Clock::time_point> connected;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until && join.Out().find(says) == std::string::npos) {
+        for (platform::NetEvent e = platform::net_poll(silent); e.kind != platform::NetEvent::Kind::none;
+             e = platform::net_poll(silent)) {
+            if (e.kind == platform::NetEvent::Kind::connected) connected = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto now = Clock::now();
+    ASSERT_TRUE(connected) << "the joiner never connected";
+    ASSERT_NE(join.Out().find(says), std::string::npos) << join.Out();
+    const auto said_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *connected).count();
+    EXPECT_GE(said_ms, 4000);
+    EXPECT_LE(said_ms, 7000);
+    platform::net_disconnect(silent, 200);
+    const std::optional<int> status = join.Wait(10000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 12);
+}
+
+// A hosting game asks its router for the port while it waits, and takes the mapping back
+// when the player leaves; with --no-port-mapping it asks nothing. The machine and a
+// stand-in NAT-PMP router (192.168.77.1, logging every question) are in namespaces the
+// test makes, joined by a veth pair.
+TEST_F(NetProcess, TheHostAsksItsRouterForThePortAndTakesItBack) {
+    std::string why;
+    if (!net_test::NetworkNamespacesWork(dir_.path(), &why)) GTEST_SKIP() << why;
+    // The stand-in router is built beside the relay.
+    const std::string responder = std::filesystem::path(NET_RELAY_PATH).parent_path() / "natpmp_responder";
+    ASSERT_EQ(::access(responder.c_str(), X_OK), 0) << "build natpmp_responder: " << responder;
+    const struct {
+        const char* name;
+        const char* option;
+        bool asks;
+    } cases[] = {{"mapping", "", true}, {"no mapping", "--no-port-mapping", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_.file("router.out"));
+        std::filesystem::remove(dir_.file("moved"));
+        // The host plays for about a second and a half of frames, then its player presses Esc.
+        const std::string host = std::string(NET_PEER_PATH) + " --host=27615 --esc-at=300 " + c.option;
+        const std::string script =
+            "ip link set lo up && ip link add lan0 type veth peer name lan1"
+            " && ip addr add 192.168.77.1/24 dev lan1 && ip link set lan1 up || exit 77\n" +
+            responder + " answer 192.168.77.1 > router.out 2>&1 &\n"
+            "router=$!\n"
+            "tries=0; until grep -q ready router.out; do tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+            "unshare --net sh -c 'tries=0; until [ -e moved ]; do tries=$((tries+1)); [ $tries -gt 500 ] && exit 3;"
+            " sleep 0.01; done; ip link set lo up && ip addr add 192.168.77.2/24 dev lan0 && ip link set lan0 up"
+            " && ip route add default via 192.168.77.1 dev lan0 && sleep 0.5 && exec " + host + " > host.out' &\n"
+            "machine=$!\n"
+            "tries=0; while [ \"$(readlink /proc/$machine/ns/net)\" = \"$(readlink /proc/self/ns/net)\" ]; do\n"
+            "  tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+            "ip link set lan0 netns $machine && touch moved\n"
+            "wait $machine; status=$?\n"
+            "kill $router; wait $router\n"
+            "exit $status\n";
+        dir_.write("run.sh", script);
+        std::vector<std::string> command = net_test::InNewNetwork();
+        command.insert(command.end(), {"/bin/sh", dir_.file("run.sh")});
+        Child run(command, dir_.path(), "run");
+        const std::optional<int> status = run.Wait(30000);
+        ASSERT_TRUE(status) << "still running";
+        if (*status == 77) GTEST_SKIP() << "no network namespace with a veth pair here: " << run.Err();
+        EXPECT_EQ(*status, 0) << run.Err();
+        std::ifstream router_out(dir_.file("router.out"));
+        const std::string router{std::istreambuf_iterator<char>(router_out), std::istreambuf_iterator<char>()};
+        const std::size_t asked = router.find("map udp 27615 27615 1200\n");
+        const std::size_t removed = router.find("map udp 27615 27615 0\n");
+        EXPECT_EQ(asked != std::string::npos, c.asks) << router;
+        EXPECT_EQ(removed != std::string::npos, c.asks) << router;
+        if (c.asks) {
+            EXPECT_LT(asked, removed) << router;
+        }
     }
 }
 

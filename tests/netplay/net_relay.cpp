@@ -9,6 +9,9 @@
 //   --cut=MS       each SIGUSR1 cuts the link both ways for MS milliseconds: what arrives
 //                  meanwhile is dropped ("cut" and "mended" lines on stdout)
 //   --one-way      a cut drops only what goes to the target; the answers still come back
+//   --batch=MS     for the first 4 * MS, what goes to the client is held until the next
+//                  multiple of MS since the start, and then sent all together (after the
+//                  delay): messages sent apart arrive in one go
 // On its way out it prints "bytes TO_TARGET TO_CLIENT DATAGRAMS_TO_TARGET DATAGRAMS_TO_CLIENT".
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -71,18 +74,19 @@ int main(int argc, char** argv) {
     int duplicate = 0;
     int reorder = 0;
     int cut_ms = 0;
+    int batch_ms = 0;
     bool one_way = false;
     bool usable = argc >= 8;
     for (int i = 8; usable && i < argc; ++i) {
         const bool flag = std::strcmp(argv[i], "--one-way") == 0;
         one_way = one_way || flag;
         usable = flag || Option(argv[i], "duplicate", duplicate) || Option(argv[i], "reorder", reorder) ||
-                 Option(argv[i], "cut", cut_ms);
+                 Option(argv[i], "cut", cut_ms) || Option(argv[i], "batch", batch_ms);
     }
     if (!usable) {
         std::fprintf(stderr,
                      "usage: net_relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SEED SECONDS"
-                     " [--duplicate=P] [--reorder=P] [--cut=MS] [--one-way]\n");
+                     " [--duplicate=P] [--reorder=P] [--cut=MS] [--one-way] [--batch=MS]\n");
         return 2;
     }
     const int listen_port = std::atoi(argv[1]);
@@ -91,7 +95,8 @@ int main(int argc, char** argv) {
     const int jitter = std::atoi(argv[4]);
     const int loss = std::atoi(argv[5]);
     std::mt19937 rng(static_cast<unsigned>(std::atoi(argv[6])));
-    const auto end = Clock::now() + std::chrono::seconds(std::atoi(argv[7]));
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(std::atoi(argv[7]));
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     std::signal(SIGUSR1, [](int) { g_cuts = g_cuts + 1; });
 
@@ -144,10 +149,17 @@ int main(int argc, char** argv) {
             if (percent(rng) < loss) continue;
             int wait_ms = delay + spread(rng);
             if (percent(rng) < reorder) wait_ms += 2 * (delay + jitter) + 20;
+
             const int copies = percent(rng) < duplicate ? 2 : 1;
             for (int copy = 0; copy < copies; ++copy) {
                 Held h{i == 0 ? inside : outside, i == 0 ? target : client, {buffer, buffer + n}};
-                held.emplace(Clock::now() + std::chrono::milliseconds(wait_ms + copy), std::move(h));
+                Clock::time_point due = Clock::now() + std::chrono::milliseconds(wait_ms + copy);
+                if (i == 1 && batch_ms > 0 && Clock::now() - start < 4 * std::chrono::milliseconds(batch_ms)) {
+                    // The end of this batch, the same instant for all of it (kept in order).
+                    const auto batch = std::chrono::milliseconds(batch_ms);
+                    due = start + ((Clock::now() - start) / batch + 1) * batch + std::chrono::milliseconds(delay);
+                }
+                held.emplace(due, std::move(h));
             }
         }
         const auto now = Clock::now();

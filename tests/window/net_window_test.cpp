@@ -5,6 +5,7 @@
 #include <linux/input.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -80,7 +81,7 @@ TEST(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
     host_copy.map(1, duel_map());
     GameCopy join_copy(BRAKMOOR_GAME_PATH);
     const std::string port = std::to_string(net_test::FreeUdpPort());
-    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port});
+    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port, "--no-port-mapping"});
     Game join(join_x, join_copy.executable(), join_copy.dir(), {}, {"--join=127.0.0.1:" + port});
     ASSERT_TRUE(open_window(host));
     ASSERT_TRUE(open_window(join));
@@ -155,7 +156,7 @@ TEST(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
     GameCopy join_copy(BRAKMOOR_GAME_PATH);
     const std::string port = std::to_string(net_test::FreeUdpPort());
     Game host(host_x, host_copy.executable(), host_copy.dir(), host_input.environment(FAKE_EVDEV_PATH),
-              {"--host=" + port});
+              {"--host=" + port, "--no-port-mapping"});
     Game join(join_x, join_copy.executable(), join_copy.dir(), join_input.environment(FAKE_EVDEV_PATH),
               {"--join=127.0.0.1:" + port});
     ASSERT_TRUE(open_window(host));
@@ -214,6 +215,68 @@ TEST(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
     ASSERT_TRUE(host_pad.press(BTN_B));
     EXPECT_TRUE(host.ends_with(platform::exit_status::ok));
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(2500));
+}
+
+// The joiner's game is stopped mid-match (SIGSTOP, by its id): the host's match stands
+// still and, after a quarter of a second, says so over the frozen picture with the seconds
+// waited; Esc leaves at once. The joiner, let go, hears that the host left.
+TEST(NetWindowTest, AStalledMatchSaysSoAndEscLeavesAtOnce) {
+    xtest::XServer host_x;
+    xtest::XServer join_x;
+    ASSERT_TRUE(host_x.ok()) << host_x.error();
+    ASSERT_TRUE(join_x.ok()) << join_x.error();
+    GameCopy host_copy(BRAKMOOR_GAME_PATH);
+    host_copy.map(1, duel_map());
+    GameCopy join_copy(BRAKMOOR_GAME_PATH);
+    const std::string port = std::to_string(net_test::FreeUdpPort());
+    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port, "--no-port-mapping"});
+    Game join(join_x, join_copy.executable(), join_copy.dir(), {}, {"--join=127.0.0.1:" + port});
+    ASSERT_TRUE(open_window(host));
+    ASSERT_TRUE(open_window(join));
+    const TextPicture choose = TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
+    ASSERT_FALSE(host.wait_for_screen([&](const auto& s) { return choose.differences(s, 128, 16) == 0; }).empty());
+    ASSERT_TRUE(host_x.tap_key("1"));
+    const auto at_start = [](Spot g, Spot r) {
+        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && std::abs(r.y - 300) <= 3;
+    };
+    for (Game* game : {&host, &join}) {
+        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty());
+    }
+
+    const int joiner = join.process().pid();
+    ASSERT_EQ(::kill(joiner, SIGSTOP), 0);
+    // Every pixel of the line's letters white, centred (8 pixels a letter) at y 50; the
+    // seconds count from 0.
+    const auto says = [](const std::string& line) {
+        const TextPicture picture = TextPicture{}.text(line, (800 - 8 * static_cast<int>(line.size())) / 2, 50, kWhite);
+        return [picture](const xtest::RgbImage& s) {
+            int letters = 0;
+            for (int y = 50; y < 66; ++y) {
+                for (int x = 0; x < 800; ++x) {
+                    if (!(picture.at(x, y) == kWhite)) continue;
+                    if (!(s.at(x, y) == kWhite)) return false;
+                    ++letters;
+                }
+            }
+            return letters > 0;
+        };
+    };
+    const auto stopped = std::chrono::steady_clock::now();
+    const xtest::RgbImage waiting = host.wait_for_screen(says("Waiting for the other player... 0 s (Esc leaves)"), 5000);
+    const auto shown_after = std::chrono::steady_clock::now() - stopped;
+    EXPECT_FALSE(waiting.empty()) << "no word of the wait";
+    EXPECT_GE(shown_after, std::chrono::milliseconds(200));
+    // The count goes on while the other side stays silent.
+    EXPECT_FALSE(host.wait_for_screen(says("Waiting for the other player... 2 s (Esc leaves)"), 6000).empty());
+    if (!waiting.empty()) waiting.save_png(std::string(NET_SHOT_DIR) + "/net_stalled.png");
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host_x.tap_key("Escape"));
+    EXPECT_TRUE(host.ends_with(platform::exit_status::ok));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(2000));
+    ASSERT_EQ(::kill(joiner, SIGCONT), 0);
+    const TextPicture left = TextPicture{}.text("The other player left", 0, 0, kWhite);
+    EXPECT_FALSE(join.wait_for_screen([&](const auto& s) { return left.differences(s, 168, 16) == 0; }, 10000).empty());
+    EXPECT_TRUE(join.ends_with(platform::exit_status::ok));
 }
 
 }  // namespace
