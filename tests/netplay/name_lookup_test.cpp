@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child.h"
 #include "platform/net.h"
@@ -49,14 +51,22 @@ TEST(NameLookup, NamesThatCannotBeLookedUpFailAtOnceSayingWhy) {
 }
 
 TEST(NameLookup, AnAddressOrAKnownNameIsFound) {
-    const struct {
+    struct Case {
         const char* name;
         const char* address;
-    } cases[] = {
-        {"127.0.0.1", "127.0.0.1"},
-        {"10.1.2.3", "10.1.2.3"},
-        {"localhost", "127.0.0.1"},  // /etc/hosts: no name server is asked
     };
+    std::vector<Case> cases = {{"127.0.0.1", "127.0.0.1"}, {"10.1.2.3", "10.1.2.3"}};
+    // A known name from /etc/hosts, so no name server is asked; a minimal root made for a
+    // build may have a hosts file that does not name localhost at all.
+    std::ifstream hosts("/etc/hosts");
+    for (std::string line; std::getline(hosts, line);) {
+        std::istringstream words(line);
+        std::string address, name;
+        words >> address;
+        while (address == "127.0.0.1" && words >> name) {
+            if (name == "localhost") cases.push_back({"localhost", "127.0.0.1"});
+        }
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const platform::NameLookupResult r = Settle(platform::start_name_lookup(c.name), 5000);
