@@ -34,4 +34,30 @@ inline bool NetworkNamespacesWork(const std::string& dir, std::string* why) {
     return false;
 }
 
+// A shell script, run by InNewNetwork, that sets up a home network: a router's namespace
+// on 192.168.77.1 running `router` (its output in router.out, "ready" once it listens) and
+// a machine's namespace on 192.168.77.2, joined by a veth pair, that runs `machine` with
+// the router as its default route. The new pair is given half a second to settle before
+// the machine starts: without it about one run in four lost every answer of the first
+// second. The script ends with the machine's status, 77 when no pair can be made, 3 when a
+// step does not come in time; the router is stopped by its own id.
+inline std::string BehindRouterScript(const std::string& router, const std::string& machine) {
+    return "ip link set lo up && ip link add lan0 type veth peer name lan1"
+           " && ip addr add 192.168.77.1/24 dev lan1 && ip link set lan1 up || exit 77\n" +
+           router + " > router.out 2>&1 &\n"
+           "router=$!\n"
+           "tries=0; until grep -q ready router.out; do tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+           "unshare --net sh -c 'tries=0; until [ -e moved ]; do tries=$((tries+1)); [ $tries -gt 500 ] && exit 3;"
+           " sleep 0.01; done; ip link set lo up && ip addr add 192.168.77.2/24 dev lan0 && ip link set lan0 up"
+           " && ip route add default via 192.168.77.1 dev lan0 && sleep 0.5 && exec " +
+           machine + "' &\n"
+           "machine=$!\n"
+           "tries=0; while [ \"$(readlink /proc/$machine/ns/net)\" = \"$(readlink /proc/self/ns/net)\" ]; do\n"
+           "  tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
+           "ip link set lan0 netns $machine && touch moved\n"
+           "wait $machine; status=$?\n"
+           "kill $router; wait $router\n"
+           "exit $status\n";
+}
+
 }  // namespace net_test

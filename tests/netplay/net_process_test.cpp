@@ -708,22 +708,7 @@ TEST_F(NetProcess, TheHostAsksItsRouterForThePortAndTakesItBack) {
         std::filesystem::remove(dir_.file("moved"));
         // The host plays for about a second and a half of frames, then its player presses Esc.
         const std::string host = std::string(NET_PEER_PATH) + " --host=27615 --esc-at=300 " + c.option;
-        const std::string script =
-            "ip link set lo up && ip link add lan0 type veth peer name lan1"
-            " && ip addr add 192.168.77.1/24 dev lan1 && ip link set lan1 up || exit 77\n" +
-            responder + " answer 192.168.77.1 > router.out 2>&1 &\n"
-            "router=$!\n"
-            "tries=0; until grep -q ready router.out; do tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
-            "unshare --net sh -c 'tries=0; until [ -e moved ]; do tries=$((tries+1)); [ $tries -gt 500 ] && exit 3;"
-            " sleep 0.01; done; ip link set lo up && ip addr add 192.168.77.2/24 dev lan0 && ip link set lan0 up"
-            " && ip route add default via 192.168.77.1 dev lan0 && sleep 0.5 && exec " + host + " > host.out' &\n"
-            "machine=$!\n"
-            "tries=0; while [ \"$(readlink /proc/$machine/ns/net)\" = \"$(readlink /proc/self/ns/net)\" ]; do\n"
-            "  tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
-            "ip link set lan0 netns $machine && touch moved\n"
-            "wait $machine; status=$?\n"
-            "kill $router; wait $router\n"
-            "exit $status\n";
+        const std::string script = net_test::BehindRouterScript(responder + " answer 192.168.77.1", host + " > host.out");
         dir_.write("run.sh", script);
         std::vector<std::string> command = net_test::InNewNetwork();
         command.insert(command.end(), {"/bin/sh", dir_.file("run.sh")});

@@ -54,27 +54,10 @@ TEST_P(PortMapping, TheGameHearsWhatTheRouterSaidAndTakesItsMappingBack) {
     ASSERT_TRUE(dir.ok());
     std::string why;
     if (!net_test::NetworkNamespacesWork(dir.path(), &why)) GTEST_SKIP() << why;
-    // The router's namespace holds the test's stand-in on 192.168.77.1; the machine gets a
-    // namespace of its own, 192.168.77.2, joined to the router by a veth pair. The new pair
-    // is given half a second to settle before the game asks: without it about one run in
-    // four lost every answer of the first second (the stand-in heard all the questions).
-    const std::string script =
-        "ip link set lo up && ip link add lan0 type veth peer name lan1"
-        " && ip addr add 192.168.77.1/24 dev lan1 && ip link set lan1 up || exit 77\n" +
-        std::string(c.protocol.responder) + " " + c.mode + " 192.168.77.1 > router.out 2>&1 &\n"
-        "router=$!\n"
-        "tries=0; until grep -q ready router.out; do tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
-        "unshare --net sh -c 'tries=0; until [ -e moved ]; do tries=$((tries+1)); [ $tries -gt 500 ] && exit 3;"
-        " sleep 0.01; done; ip link set lo up && ip addr add 192.168.77.2/24 dev lan0 && ip link set lan0 up"
-        " && ip route add default via 192.168.77.1 dev lan0 && sleep 0.5 && exec " PORT_MAPPING_PROBE_PATH " 27615 " +
-        std::to_string(c.hold_ms) + " > probe.out' &\n"
-        "machine=$!\n"
-        "tries=0; while [ \"$(readlink /proc/$machine/ns/net)\" = \"$(readlink /proc/self/ns/net)\" ]; do\n"
-        "  tries=$((tries+1)); [ $tries -gt 300 ] && exit 3; sleep 0.01; done\n"
-        "ip link set lan0 netns $machine && touch moved\n"
-        "wait $machine; status=$?\n"
-        "kill $router; wait $router\n"
-        "exit $status\n";
+    // The test's stand-in router, and the game's port mapping asking it from the machine.
+    const std::string script = net_test::BehindRouterScript(
+        std::string(c.protocol.responder) + " " + c.mode + " 192.168.77.1",
+        std::string(PORT_MAPPING_PROBE_PATH) + " 27615 " + std::to_string(c.hold_ms) + " > probe.out");
     dir.write("run.sh", script);
     std::vector<std::string> command = net_test::InNewNetwork();
     command.insert(command.end(), {"/bin/sh", dir.file("run.sh")});
