@@ -166,15 +166,22 @@ TEST(ReplayStore, RotationGoesByTheFilesTimesAndKeepsTheNewSave) {
     }
 }
 
+// The id of a process that has ended and been reaped, as a killed game's is; -1 when none
+// could be made.
+pid_t GoneProcess() {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    if (gone < 0 || ::waitpid(gone, nullptr, 0) != gone) return -1;
+    return gone;
+}
+
 // A game killed while writing leaves its temporary file; the next automatic save removes
 // it, but not one of a game still running.
 TEST(ReplayStore, TemporaryFilesOfKilledGamesAreRemoved) {
     ScratchDir scratch;
     ASSERT_TRUE(scratch.ok());
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
+    const pid_t gone = GoneProcess();
     ASSERT_GT(gone, 0);
-    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
     const std::string dead = ".brakmoor-" + std::to_string(gone) + "-0.tmp";
     const std::string alive = ".brakmoor-" + std::to_string(::getpid()) + "-7.tmp";
     for (const std::string& name : {dead, alive, std::string(".brakmoor-notes.tmp"), std::string("brakmoor-1-0.tmp")}) {
@@ -193,10 +200,8 @@ TEST(ReplayStore, TemporaryFilesOfKilledGamesAreRemoved) {
 TEST(ReplayStore, TemporaryFilesOfKilledGamesBesideAChosenFileAreRemoved) {
     ScratchDir scratch;
     ASSERT_TRUE(scratch.ok());
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
+    const pid_t gone = GoneProcess();
     ASSERT_GT(gone, 0);
-    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
     const std::string dead = ".brakmoor-" + std::to_string(gone) + "-3.tmp";
     const std::string folder = ".brakmoor-" + std::to_string(gone) + "-4.tmp";
     std::ofstream(scratch.file(dead)) << "half";
