@@ -34,6 +34,20 @@ inline bool NetworkNamespacesWork(const std::string& dir, std::string* why) {
     return false;
 }
 
+// Whether a new network namespace with a mount namespace of its own can be made here. Inside
+// a chroot unshare cannot make the new mounts private (the root is no mount point), and then
+// it refuses; a bind mount made there must never reach the machine's own files.
+inline bool MountNamespacesWork(const std::string& dir, std::string* why) {
+    if (!NetworkNamespacesWork(dir, why)) return false;
+    std::vector<std::string> probe = InNewNetwork();
+    probe.insert(probe.end(), {"--mount", "/bin/true"});
+    Child child(probe, dir, "mount_namespace_probe");
+    const std::optional<int> status = child.Wait(10000);
+    if (status && *status == 0) return true;
+    *why = "no mount namespace here: " + child.Err();
+    return false;
+}
+
 // A shell script, run by InNewNetwork, that sets up a home network: a router's namespace
 // on 192.168.77.1 running `router` (its output in router.out, "ready" once it listens) and
 // a machine's namespace on 192.168.77.2, joined by a veth pair, that runs `machine` with

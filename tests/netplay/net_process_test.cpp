@@ -584,7 +584,7 @@ TEST_F(NetProcess, AHostMapThatCannotBePlayedIsRefusedNamingTheFile) {
 // where nobody answers.
 TEST_F(NetProcess, EscLeavesWhileTheNameServerIsSilent) {
     std::string why;
-    if (!net_test::NetworkNamespacesWork(dir_.path(), &why)) GTEST_SKIP() << why;
+    if (!net_test::MountNamespacesWork(dir_.path(), &why)) GTEST_SKIP() << why;
     dir_.write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
     const std::string script =
         "ip link set lo up && mount --bind " + dir_.file("resolv.conf") + " /etc/resolv.conf || exit 77\n"
