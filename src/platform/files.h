@@ -45,7 +45,8 @@ std::string read_text_line(const StreamRef& stream);
 
 // Where the player's own file `name` for this game lies: $XDG_CONFIG_HOME/brakmoor/name,
 // or ~/.config/brakmoor/name when XDG_CONFIG_HOME is unset, empty or relative (the XDG
-// rule); empty when HOME is not set either. The file may or may not exist.
+// rule, user_base_directory in storage.h); empty when no home directory can be named
+// either. The file may or may not exist.
 std::string config_file_path(const std::string& name);
 
 // What read_small_file found.

@@ -18,9 +18,17 @@ namespace platform {
 // test set.
 std::string user_data_home(std::string* why = nullptr);
 
-// The rule user_data_home follows, from the two variables' values (null when unset): a
-// relative or empty XDG_DATA_HOME counts as unset, as the XDG base directory rules say.
-std::string data_home_from(const char* xdg_data_home, const char* home);
+// The XDG base directory rule, from the values of its variable (XDG_DATA_HOME,
+// XDG_CONFIG_HOME, ...) and of HOME (null when unset): the variable's value when it is an
+// absolute path (a relative or empty one counts as unset), else `below_home` (".local/share",
+// ".config", ...) under an absolute HOME; empty when neither names a directory.
+std::string base_directory_from(const char* xdg_value, const char* home, const char* below_home);
+
+// This user's base directory by that rule, from the environment: `variable`, else
+// `below_home` under $HOME, or under the home directory of the password database when HOME
+// is unset (a session started without it, a service, a bare su, still has one). Empty when
+// none can be named.
+std::string user_base_directory(const char* variable, const char* below_home);
 
 // A moment on the local wall clock, to the second.
 struct LocalTime {

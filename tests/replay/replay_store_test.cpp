@@ -37,26 +37,33 @@ std::vector<std::string> Names(const std::string& dir) {
     return names;
 }
 
-TEST(ReplayStore, TheDataHomeFollowsTheXdgRules) {
+TEST(ReplayStore, TheBaseDirectoriesFollowTheXdgRules) {
     struct Case {
         const char* xdg;
         const char* home;
+        const char* below_home;
         std::string want;
     };
     const Case cases[] = {
-        {"/data/me", "/home/me", "/data/me"},
-        {nullptr, "/home/me", "/home/me/.local/share"},
-        {"", "/home/me", "/home/me/.local/share"},         // empty counts as unset
-        {"data", "/home/me", "/home/me/.local/share"},     // so does a relative path
-        {nullptr, "/home/me/", "/home/me/.local/share"},
-        {nullptr, "/", "/.local/share"},
-        {nullptr, "relative", ""},
-        {nullptr, nullptr, ""},
-        {"/data/me", nullptr, "/data/me"},
+        {"/data/me", "/home/me", ".local/share", "/data/me"},
+        {nullptr, "/home/me", ".local/share", "/home/me/.local/share"},
+        {"", "/home/me", ".local/share", "/home/me/.local/share"},      // empty counts as unset
+        {"data", "/home/me", ".local/share", "/home/me/.local/share"},  // so does a relative path
+        {nullptr, "/home/me/", ".local/share", "/home/me/.local/share"},
+        {nullptr, "/", ".local/share", "/.local/share"},
+        {nullptr, "relative", ".local/share", ""},
+        {nullptr, nullptr, ".local/share", ""},
+        {"/data/me", nullptr, ".local/share", "/data/me"},
+        {nullptr, "/home/me", ".config", "/home/me/.config"},
+        {"conf", "/home/me", ".config", "/home/me/.config"},
+        {"/etc/me", "/home/me", ".config", "/etc/me"},
+        {nullptr, "", ".config", ""},
+        {nullptr, "/home/me", ".local/state", "/home/me/.local/state"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-        EXPECT_EQ(platform::data_home_from(c.xdg, c.home), c.want);
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)") + " " +
+                     c.below_home);
+        EXPECT_EQ(platform::base_directory_from(c.xdg, c.home, c.below_home), c.want);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -82,14 +84,30 @@ void sync_directory(const std::string& directory) {
 
 }  // namespace
 
-std::string data_home_from(const char* xdg_data_home, const char* home) {
-    if (xdg_data_home != nullptr && xdg_data_home[0] == '/') return xdg_data_home;
+std::string base_directory_from(const char* xdg_value, const char* home, const char* below_home) {
+    if (xdg_value != nullptr && xdg_value[0] == '/') return xdg_value;
     if (home != nullptr && home[0] == '/') {
         std::string base = home;
         while (base.size() > 1 && base.back() == '/') base.pop_back();
-        return (base == "/" ? "" : base) + "/.local/share";
+        return (base == "/" ? "" : base) + "/" + below_home;
     }
     return "";
+}
+
+std::string user_base_directory(const char* variable, const char* below_home) {
+    const char* home = std::getenv("HOME");
+    std::string from_passwd;
+    if (home == nullptr) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr) {
+            from_passwd = found->pw_dir;
+            home = from_passwd.c_str();
+        }
+    }
+    return base_directory_from(std::getenv(variable), home, below_home);
 }
 
 bool make_directories(const std::string& path, std::string* why) {

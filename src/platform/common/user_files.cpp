@@ -8,15 +8,14 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/storage.h"
 
 namespace platform {
 
 std::string config_file_path(const std::string& name) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/brakmoor/" + name;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return {};
-    return std::string(home) + "/.config/brakmoor/" + name;
+    const std::string base = user_base_directory("XDG_CONFIG_HOME", ".config");
+    if (base.empty()) return {};
+    return base + "/brakmoor/" + name;
 }
 
 SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes,

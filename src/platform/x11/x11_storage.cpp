@@ -1,11 +1,8 @@
-// The real backend's answers about the player: the data directory from the environment (or
-// the password database when HOME is unset), the local wall clock, and warnings on stderr.
-#include <pwd.h>
+// The real backend's answers about the player: the data directory from the environment, the
+// local wall clock, and warnings on stderr.
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/process.h"
@@ -14,20 +11,7 @@
 namespace platform {
 
 std::string user_data_home(std::string* why) {
-    const char* home = std::getenv("HOME");
-    std::string from_passwd;
-    if (home == nullptr) {
-        // A session started without HOME (a service, a bare su) still has a home directory.
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr) {
-            from_passwd = found->pw_dir;
-            home = from_passwd.c_str();
-        }
-    }
-    std::string base = data_home_from(std::getenv("XDG_DATA_HOME"), home);
+    std::string base = user_base_directory("XDG_DATA_HOME", ".local/share");
     if (base.empty() && why) *why = "neither XDG_DATA_HOME nor HOME names a directory";
     return base;
 }
