@@ -37,3 +37,9 @@ struct FrameInput {
 
     bool operator==(const FrameInput&) const = default;
 };
+
+// A match plays 60 frames a second. A clock counted by frames (a network match's, the
+// computer's look ahead, a replay's expected readings) reads frame f at f * 1000 / 60 ms
+// from its start: its intervals run 16, 17, 17 ms, as the display paces live frames.
+constexpr int kFramesPerSecond = 60;
+constexpr std::int64_t FrameTime(std::int64_t frame) { return frame * 1000 / kFramesPerSecond; }

@@ -18,7 +18,7 @@ TTank CopyOf(const TTank& tank, bool with_bullet = true);
 // The clock reading a forecast gives the player's frame `frame`: frames at 60 a second from
 // the start of the match. A forecast compares only readings of its own.
 constexpr int ClockAt(int frame) {
-    return static_cast<int>(static_cast<std::int64_t>(frame) * 1000 / kFrameRate);
+    return static_cast<int>(FrameTime(frame));
 }
 
 // One frame's keys: turn presses (-1 anticlockwise, +1 clockwise), drive held, fire.

@@ -6,10 +6,8 @@
 
 namespace computer {
 
-constexpr int kFrameRate = 60;
-
 // Frames of `ms` milliseconds, rounded up.
-constexpr int FramesFor(int ms) { return ms <= 0 ? 0 : (ms * kFrameRate + 999) / 1000; }
+constexpr int FramesFor(int ms) { return ms <= 0 ? 0 : (ms * kFramesPerSecond + 999) / 1000; }
 
 struct Skill {
     // Frames from something happening on screen to the player acting on it: a person

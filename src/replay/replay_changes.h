@@ -9,12 +9,12 @@
 
 namespace replay::changes {
 
-// Live play paces frames at 16, 17, 17 ms; a clock reading that keeps to that schedule
-// costs nothing. `phase` (0..2) says where the schedule stood at frame 1; the interval
-// expected before `frame` (1 and on):
+// Live play paces frames at 16, 17, 17 ms (FrameTime's steps); a clock reading that keeps
+// to that schedule costs nothing. `phase` (0..2) says where the schedule stood at frame 1;
+// the interval expected before `frame` (1 and on):
 inline std::uint32_t ExpectedInterval(std::uint8_t phase, std::uint32_t frame) {
-    constexpr std::uint32_t kSchedule[3] = {16, 17, 17};
-    return kSchedule[(phase + (frame - 1) % 3) % 3];
+    const std::int64_t step = (phase + (frame - 1) % 3) % 3;
+    return static_cast<std::uint32_t>(FrameTime(step + 1) - FrameTime(step));
 }
 
 // Both tanks' keys in one byte: green in the low four bits, red in the high four.
