@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/byte_form.h"
 #include "replay/replay.h"
 #include "replay/replay_changes.h"
 
@@ -33,51 +34,8 @@ std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// Little-endian numbers and counted byte strings.
-class Writer {
-public:
-    void Bytes(std::string_view s) { out_.insert(out_.end(), s.begin(), s.end()); }
-    void Bytes(std::span<const std::uint8_t> s) { out_.insert(out_.end(), s.begin(), s.end()); }
-    void Unsigned(std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i) out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-    std::vector<std::uint8_t>& out() { return out_; }
-
-private:
-    std::vector<std::uint8_t> out_;
-};
-
-// Reads what Writer wrote; every read checks that the bytes are there.
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::size_t left() const { return bytes_.size() - at_; }
-    std::size_t at() const { return at_; }
-    bool Unsigned(std::uint64_t& value, int size) {
-        if (left() < static_cast<std::size_t>(size)) return false;
-        value = 0;
-        for (int i = 0; i < size; ++i) value |= static_cast<std::uint64_t>(bytes_[at_ + i]) << (8 * i);
-        at_ += static_cast<std::size_t>(size);
-        return true;
-    }
-    template <typename T>
-    bool Number(T& value) {
-        std::uint64_t v = 0;
-        if (!Unsigned(v, sizeof(T))) return false;
-        value = static_cast<T>(v);
-        return true;
-    }
-    bool Bytes(std::size_t size, std::span<const std::uint8_t>& out) {
-        if (left() < size) return false;
-        out = bytes_.subspan(at_, size);
-        at_ += size;
-        return true;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-};
+using Writer = platform::ByteWriter;
+using Reader = platform::ByteReader;
 
 std::optional<Replay> Refuse(std::string* why, std::string reason) {
     if (why) *why = std::move(reason);
