@@ -58,6 +58,19 @@ TMatch TMatch::Create(const TArenaRef& arena, const platform::ImageRef& explosio
     return match;
 }
 
+std::string TMatch::CoveredStart() const {
+    for (const auto& [tank, side] : {std::pair{green.get(), "green"}, std::pair{red.get(), "red"}}) {
+        const TBlock* block = tank->SolidBlockUnder(*arena);
+        if (!block) continue;
+        const int column = block->x / TArena::kCellSize, row = block->y / TArena::kCellSize;
+        return std::string("the ") + side + " tank's start at (" + std::to_string(tank->x) + ", " +
+               std::to_string(tank->y) + ") lies on the solid block in row " + std::to_string(row + 1) +
+               ", column " + std::to_string(column + 1) + " (cell " +
+               std::to_string(row * TArena::kRowCells + column + 1) + " of the map)";
+    }
+    return "";
+}
+
 TMatch TMatch::OnMap(const std::string& map, const platform::ImageRef& explosion) {
     auto arena = std::make_shared<TArena>();
     arena->SetImage(TArena::kBlockImagePath);

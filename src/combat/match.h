@@ -47,6 +47,12 @@ struct TMatch {
     // its explosion. Returns true when the match is over.
     bool PlayFrame(const FrameInput& input);
 
+    // Why the match cannot be played when a solid block covers a tank's start (every update
+    // would put that tank back where it stands, so it could neither drive nor fire): "the
+    // green tank's start at (100, 300) lies on the solid block in row 13, column 5 (cell 389
+    // of the map)". Empty when both starts are clear.
+    std::string CoveredStart() const;
+
     // A match of its own with the same state: tanks and bullets copied, the arena and the
     // images shared (play never changes them). Restoring is assigning the copy back.
     TMatch Clone() const;

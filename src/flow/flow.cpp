@@ -60,22 +60,6 @@ void require_tank_images(const TTank& tank, const TankImages& images) {
     require_image(platform::load_image(images.bullet, -1), images.bullet);
 }
 
-// A map whose solid blocks cover a tank's start cannot be played: every update would put
-// that tank back where it stands, so it could neither drive nor fire. Ends the program
-// naming the file, the tank and the cell, as for a map that cannot be opened.
-void refuse_covered_start(const std::string& map_file_name, const TArena& arena, const TTank& tank,
-                          const char* side) {
-    const TBlock* block = tank.SolidBlockUnder(arena);
-    if (!block) return;
-    const int column = block->x / TArena::kCellSize, row = block->y / TArena::kCellSize;
-    platform::fail("Cannot play the map \"" + TArena::ShownPath(map_file_name) + "\": the " + side +
-                       " tank's start at (" + std::to_string(tank.x) + ", " + std::to_string(tank.y) +
-                       ") lies on the solid block in row " + std::to_string(row + 1) + ", column " +
-                       std::to_string(column + 1) + " (cell " +
-                       std::to_string(row * TArena::kRowCells + column + 1) + " of the map)",
-                   platform::exit_status::map_unreadable);
-}
-
 // The players at this machine: their keys and pads, and the computer in red's place when it
 // plays. One frame a display frame, at the millisecond clock.
 class LocalPlayers : public FrameSource {
@@ -218,8 +202,12 @@ int main_program(const GameOptions& options) {
         TMatch match = TMatch::Create(arena, explosion);
         require_tank_images(*match.green, kGreenTankImages);
         require_tank_images(*match.red, kRedTankImages);
-        refuse_covered_start(map_file_name, *arena, *match.green, "green");
-        refuse_covered_start(map_file_name, *arena, *match.red, "red");
+        // A map whose solid blocks cover a tank's start cannot be played: it ends the program
+        // naming the file, the tank and the cell, as for a map that cannot be opened.
+        if (const std::string covered = match.CoveredStart(); !covered.empty()) {
+            platform::fail("Cannot play the map \"" + TArena::ShownPath(map_file_name) + "\": " + covered,
+                           platform::exit_status::map_unreadable);
+        }
         // Presses made on the screens before stay counted: the keyboard is not flushed here.
         // The computer's random choices are seeded afresh for every match.
         std::optional<computer::Player> computer_player;

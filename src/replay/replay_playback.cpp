@@ -49,10 +49,8 @@ bool Verify(const Replay& replay, std::string* why, Snapshots* snapshots,
             const std::function<void(std::uint32_t played)>& progress) {
     Playback playback(replay, nullptr);
     // The game refuses such a map when a match starts, so no match was ever played on it.
-    for (const auto& [tank, side] : {std::pair{playback.match().green, "green"}, std::pair{playback.match().red, "red"}}) {
-        if (tank->SolidBlockUnder(*playback.match().arena)) {
-            return Refuse(why, std::string("its map puts a solid block under the ") + side + " tank's start");
-        }
+    if (const std::string covered = playback.match().CoveredStart(); !covered.empty()) {
+        return Refuse(why, "its map cannot be played: " + covered);
     }
     if (snapshots) snapshots->Start(replay, playback);
     bool over = false;

@@ -88,7 +88,9 @@ TEST(ReplayVerify, RefusesAReplayThatIsNotTheMatchItClaims) {
     cases.push_back({"another map", other_map, "they part by frame"});
     Replay covered = left;
     covered.about.map = std::string(32 * 12 + 28, '0') + "1";  // the cell at red's start, (700, 300)
-    cases.push_back({"a map no match is played on", covered, "its map puts a solid block under the red tank's start"});
+    cases.push_back({"a map no match is played on", covered,
+                     "its map cannot be played: the red tank's start at (700, 300) lies on the solid block in "
+                     "row 13, column 29 (cell 413 of the map)"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
