@@ -10,7 +10,9 @@
 
 LoopEnd play_match(FrameSource& source, const GameSounds& sounds, MatchRecording* recording, bool& quit) {
     TMatch& match = source.Match();
+    MatchHearing hearing(sounds);
     while (!quit && !source.Finished()) {
+        if (source.Over()) return LoopEnd::over;
         bool over = false;
         {
             // The devices are looked at once for everything this frame reads.
@@ -20,22 +22,24 @@ LoopEnd play_match(FrameSource& source, const GameSounds& sounds, MatchRecording
                 quit = true;
             }
             mute_on_m();
-            const int frames = source.FramesNow();
+            const int frames = source.FramesNow(hearing);
             for (int played = 0; played < frames && !over && !source.Finished(); ++played) {
                 const MatchSoundView before = look_before_updates(*match.green, *match.red);
+                const std::optional<std::uint32_t> number = source.NextFrame();
                 FrameInput input;
                 over = source.PlayNext(input);
-                if (recording != nullptr) recording->Add(input, match);
+                if (recording != nullptr && source.FinalWhenPlayed()) recording->Add(input, match);
                 // The last hit of a match is heard, though never drawn.
-                play_match_sounds(before, *match.green, *match.red, sounds);
+                hearing.Hear(number, before, *match.green, *match.red);
             }
+            source.AfterFrames(recording);
         }
         // The last life ends the match before anything of its frame is drawn, so the final
         // hit never shows its explosion.
         if (over) return LoopEnd::over;
         // A frame that played nothing (a paused replay) is drawn again as it was: drawing
         // changes nothing at the same clock reading.
-        match.DrawPicture(source.ShownClock());
+        source.DrawMatch();
         source.DrawOver();
         platform::present_frame(platform::kPresentSync);
         platform::clear_frame();

@@ -28,6 +28,8 @@ public:
 
     // Called once a frame right after the match's update, with the input it took.
     void Add(const FrameInput& input, const TMatch& after) { recorder_.Add(input, after); }
+    // The same for a frame confirmed later, with the match's StateHash after it.
+    void Add(const FrameInput& input, std::uint64_t after_hash) { recorder_.Add(input, after_hash); }
     // Keeps the match; `ended_by_lives` when a tank lost its last life. Called once, when
     // the match loop has ended. A match that never played a frame is not kept. Trouble
     // saving is one line on stderr for each place that failed; play goes on.

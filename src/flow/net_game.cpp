@@ -1,8 +1,6 @@
 // The network game: one machine hosts (green), the other joins (red). Each side samples its
 // player's keys every frame it plays and sends them; the rollback session puts the match
-// together. Sounds: each (frame, tank, sound) is heard once, when its frame is first played,
-// so a rollback that plays the frame again stays silent and one that finds a shot the
-// prediction missed lets it be heard then.
+// together, and the match loop plays it as it plays every match, with its sounds.
 #include "flow/net_game.h"
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "flow/match_recording.h"
 #include "flow/screen_pads.h"
 #include "netplay/input_delay.h"
+#include "netplay/net_state.h"
 #include "netplay/session.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -75,6 +74,83 @@ std::string read_map_bytes(const std::string& path, std::string& why, int& statu
 
 // Esc, or Back on either pad: leaving, from every screen of the network game.
 bool leave_pressed() { return screen_pressed(platform::key::escape, platform::PadButton::back); }
+
+class NetGame;
+
+// The network match as the rollback session plays it, heard as the loop hears every match:
+// a frame played again after a rollback sounds only what it adds.
+class HeardMatch : public netplay::MatchGame {
+public:
+    using MatchGame::MatchGame;
+
+    bool Advance(std::uint32_t frame, std::uint8_t host_input, std::uint8_t joiner_input) override {
+        const MatchSoundView before = look_before_updates(*Match().green, *Match().red);
+        const bool over = MatchGame::Advance(frame, host_input, joiner_input);
+        if (replaying_ != nullptr) replaying_->Hear(frame, before, *Match().green, *Match().red);
+        return over;
+    }
+    // While the other side's keys are taken in, the frames played are played again: heard here.
+    void HearReplays(MatchHearing* hearing) { replaying_ = hearing; }
+
+private:
+    MatchHearing* replaying_ = nullptr;
+};
+
+// The match of a network game, as the match loop plays it: each display frame takes in the
+// other side's keys (which may take the match back and play it forward again), plays the next
+// frame with this side's keys unless the session must wait, and sends them.
+class NetFrames : public FrameSource {
+public:
+    NetFrames(NetGame& net, const KeySet& keys, TMatch start, int start_clock, bool host, int input_delay)
+        : net_(net),
+          keys_(keys),
+          host_(host),
+          game_(std::move(start), start_clock),
+          session_(game_, host ? 0 : 1, input_delay, netplay::MatchGame::HeldBits()) {}
+
+    netplay::Session& Session() { return session_; }
+
+    TMatch& Match() override { return game_.Match(); }
+    int FramesNow(MatchHearing& hearing) override;
+    std::optional<std::uint32_t> NextFrame() const override { return session_.Frame(); }
+    bool PlayNext(FrameInput& input) override {
+        const std::uint32_t frame = session_.Frame();
+        session_.Advance(ReadEitherPlayer(keys_).Bits());
+        input = game_.PlayedFrame(frame).input;
+        // A match ends only when both sides confirm its last frame: Over() says so.
+        return false;
+    }
+    bool FinalWhenPlayed() const override { return false; }
+    void AfterFrames(MatchRecording* recording) override;
+    bool Finished() const override { return cannot_go_on_; }
+    bool Over() const override { return session_.ConfirmedOver(); }
+    int ShownClock() const override {
+        const std::uint32_t frame = session_.Frame();
+        return game_.Clock(frame == 0 ? 0 : frame - 1);
+    }
+    // Drawing ends explosions as the frame's update already did; a copy keeps the session's
+    // state out of reach of the picture all the same.
+    void DrawMatch() override {
+        TMatch shown = game_.Match().Clone();
+        shown.DrawPicture(ShownClock());
+    }
+    void DrawOver() override;
+    // Esc leaves at once: the other side hears of it.
+    bool EscFinishesFrame() const override { return false; }
+
+private:
+    NetGame& net_;
+    const KeySet& keys_;
+    bool host_;
+    HeardMatch game_;
+    netplay::Session session_;
+    bool cannot_go_on_ = false;  // a desync, or trouble on the link
+    std::uint32_t recorded_ = 0;  // confirmed frames handed to the recording
+    std::size_t reported_ = 0;    // confirmed hashes handed to the watch
+    // Real time, as the link keeps it: since when the match could not go on.
+    bool stalled_ = false;
+    std::chrono::steady_clock::time_point stalled_since_ = std::chrono::steady_clock::now();
+};
 
 class NetGame {
 public:
@@ -186,8 +262,6 @@ private:
         return EndWith({"Connection to " + Where() + " refused", "The host is already playing a match"}, false,
                        platform::exit_status::net_no_connection);
     }
-    bool Trouble() const { return other_left_ || ended_ != platform::NetEnd::none; }
-
     std::string Where() const { return options_.address + ":" + std::to_string(options_.port); }
 
     // ---- connecting ----
@@ -369,53 +443,44 @@ private:
 
     // ---- the match ----
 
-    void TakeMatchMessages() {
+public:
+    // What came for the match in play: the other side's keys and acks, its state hashes.
+    // What belongs to the screens after it is kept for them.
+    void TakeMatchMessages(netplay::Session& session) {
         for (Message& m : Pump()) {
             if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
-                session_->TakeAck(in->ack);
-                session_->TakeRemote(in->first_frame, in->samples, in->advantage);
+                session.TakeAck(in->ack);
+                session.TakeRemote(in->first_frame, in->samples, in->advantage);
             } else if (auto* h = std::get_if<netplay::StateHash>(&m); h && h->match == match_number_) {
-                session_->TakeRemoteHash(h->frame, h->hash);
+                session.TakeRemoteHash(h->frame, h->hash);
             } else {
                 KeepForLater(m);
             }
         }
     }
 
+    // Our keys the other side still needs, and hashes of newly confirmed states.
+    void SendMatchMessages(netplay::Session& session) {
+        if (auto inputs = session.OutgoingInputs(match_number_, true)) Send(*inputs, false);
+        for (const netplay::StateHash& h : session.TakeOutgoingHashes(match_number_)) Send(h, true);
+    }
+
+    bool Trouble() const { return other_left_ || ended_ != platform::NetEnd::none; }
+    const NetWatch* Watch() const { return watch_; }
+    int MatchNumber() const { return match_number_; }
+
+private:
     // The host's next steps may overtake our last frames: kept for the screens they belong to.
     void KeepForLater(const Message& m) {
         if (auto* a = std::get_if<netplay::Again>(&m); a && a->match == match_number_) again_seen_ = true;
         if (auto* c = std::get_if<netplay::ArenaChoice>(&m); c && c->match == match_number_ + 1) early_choice_ = *c;
     }
 
-    // Our keys the other side still needs, and hashes of newly confirmed states.
-    void SendMatchMessages() {
-        if (auto inputs = session_->OutgoingInputs(match_number_, true)) Send(*inputs, false);
-        for (const netplay::StateHash& h : session_->TakeOutgoingHashes(match_number_)) Send(h, true);
-    }
-
-    void PlaySounds() {
-        for (const netplay::SoundEvent& s : session_->TakeSounds()) {
-            using Kind = netplay::SoundEvent::Kind;
-            const platform::SoundRef& clip = s.kind == Kind::shot     ? sounds_.shot.Next()
-                                             : s.kind == Kind::bounce ? sounds_.bounce.Next()
-                                                                      : sounds_.explosion.Next();
-            platform::play_sound(clip, s.x);
-        }
-    }
-
-    void ReportConfirmed() {
-        if (!watch_ || !watch_->on_confirmed) return;
-        const std::vector<std::uint64_t>& hashes = session_->ConfirmedHashes();
-        for (; reported_ < hashes.size(); ++reported_) {
-            watch_->on_confirmed(match_number_, static_cast<std::uint32_t>(reported_), hashes[reported_]);
-        }
-    }
-
     bool Desynced(const netplay::ArenaChoice& choice) {
-        const std::uint32_t frame = *session_->DesyncFrame();
+        netplay::Session& session = frames_->Session();
+        const std::uint32_t frame = *session.DesyncFrame();
         net_screens::MatchRecord record{BRAKMOOR_VERSION, options_.host, choice.arena_number, choice.start_clock,
-                                        frame, choice.map, session_.get()};
+                                        frame, choice.map, &session};
         const std::string path = net_screens::write_desync_record(record);
         const std::vector<std::string> lines = {
             "The two games disagree about frame " + std::to_string(frame) + ": the match is stopped",
@@ -425,8 +490,8 @@ private:
         // the same frame instead of finding the link lost.
         const int start = platform::millisecond_clock();
         while (!Trouble() && platform::elapsed_ms(platform::millisecond_clock(), start) < kDesyncShareMs) {
-            TakeMatchMessages();
-            SendMatchMessages();
+            TakeMatchMessages(session);
+            SendMatchMessages(session);
             show_lines(lines);
         }
         platform::net_disconnect(link_, kLeaveFlushMs);
@@ -453,85 +518,28 @@ private:
             return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false,
                            platform::exit_status::net_map_refused);
         }
-        session_ = std::make_unique<netplay::Session>(netplay::NetState{std::move(start), {}, {}},
-                                                      options_.host ? netplay::Side::green : netplay::Side::red,
-                                                      choice.start_clock, InputDelay());
-        session_->KeepConfirmedHashes(watch_ && watch_->on_confirmed);
-        reported_ = 0;
+        frames_ = std::make_unique<NetFrames>(*this, keys_, std::move(start), choice.start_clock, options_.host,
+                                              InputDelay());
+        frames_->Session().KeepConfirmedHashes(watch_ && watch_->on_confirmed);
         // Kept as every match is: its confirmed frames, among the automatic saves and in the
         // file --record names.
         replay::About about{BRAKMOOR_VERSION, choice.map};
         about.network = true;
         MatchRecording recording(about, options_.record_file);
-        session_->OnConfirmedFrame([&recording](const FrameInput& input, const TMatch& after) {
-            recording.Add(input, after);
-        });
-        const MatchEnd end = PlayFrames();
-        session_->OnConfirmedFrame(nullptr);
-        recording.Keep(end == MatchEnd::over);
-        switch (end) {
-        case MatchEnd::over: break;
-        case MatchEnd::esc: return Leave();
-        case MatchEnd::desync: return Desynced(choice);
-        case MatchEnd::trouble: return LinkTrouble();
-        }
-        ReportConfirmed();
-        return true;
-    }
-
-    enum class MatchEnd { over, esc, desync, trouble };
-
-    // The match's frames, one a display frame, until it ends one way or another.
-    MatchEnd PlayFrames() {
-        // Real time, as the link keeps it: since when the match could not go on.
-        bool stalled = false;
-        std::chrono::steady_clock::time_point stalled_since = std::chrono::steady_clock::now();
-        while (!session_->ConfirmedOver()) {
-            if (leave_pressed()) return MatchEnd::esc;
-            mute_on_m();
-            TakeMatchMessages();
-            if (session_->DesyncFrame()) return MatchEnd::desync;
-            if (Trouble()) return MatchEnd::trouble;
-            if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
-            const bool can_advance = session_->CanAdvance();
-            if (can_advance && !session_->ShouldSlowDown()) {
-                session_->Advance(ReadEitherPlayer(keys_));
-            } else {
-                session_->NoteWait();
-            }
-            if (!can_advance && !stalled) stalled_since = std::chrono::steady_clock::now();
-            stalled = !can_advance;
-            SendMatchMessages();
-            PlaySounds();
-            ReportConfirmed();
-            // Drawing ends explosions as the frame's update already did; a copy keeps the
-            // session's state out of reach of the picture all the same.
-            TMatch shown = session_->Current().match.Clone();
-            shown.DrawPicture(session_->ShownClock());
-            if (stalled) {
-                const auto stalled_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - stalled_since)
-                                            .count();
-                if (stalled_ms >= kStallShownMs) {
-                    // Over the frozen match, in the middle, under the life icons.
-                    const std::string line = "Waiting for the other player... " + std::to_string(stalled_ms / 1000) +
-                                             " s (Esc leaves)";
-                    platform::reset_draw_state();
-                    platform::set_draw_color(255, 255, 255);
-                    const int x = (platform::kDisplayWidth - kGlyphWidth * static_cast<int>(line.size())) / 2;
-                    platform::draw_text(line, static_cast<float>(x), kStallLineY);
-                }
-            }
-            platform::present_frame(platform::kPresentSync);
-            platform::clear_frame();
-        }
-        return MatchEnd::over;
+        bool quit = false;
+        const LoopEnd end = play_match(*frames_, sounds_, &recording, quit);
+        recording.Keep(end == LoopEnd::over);
+        if (end == LoopEnd::over) return true;
+        if (end == LoopEnd::left) return Leave();
+        if (frames_->Session().DesyncFrame()) return Desynced(choice);
+        return LinkTrouble();
     }
 
     // ---- game over ----
 
     bool GameOver() {
-        const TMatch& match = session_->Current().match;
+        netplay::Session& session = frames_->Session();
+        const TMatch& match = frames_->Match();
         platform::flush_keyboard();
         bool first_frame = true;
         bool again = false;
@@ -542,8 +550,8 @@ private:
             first_frame = false;
             for (Message& m : Pump()) {
                 if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
-                    session_->TakeAck(in->ack);
-                    session_->TakeRemote(in->first_frame, in->samples, in->advantage);
+                    session.TakeAck(in->ack);
+                    session.TakeRemote(in->first_frame, in->samples, in->advantage);
                 } else {
                     KeepForLater(m);
                 }
@@ -554,12 +562,12 @@ private:
             }
             if (Trouble()) return LinkTrouble();
             // The other side may still lack some of our last keys to see the end for itself.
-            SendMatchMessages();
+            SendMatchMessages(session);
             draw_game_over(*match.green, *match.red,
                            options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides);
             platform::present_frame(platform::kPresentSync);
             if (options_.host && screen_pressed(platform::key::letter('P'), platform::PadButton::start)) again = true;
-            if (again && session_->PeerHasAll()) {
+            if (again && session.PeerHasAll()) {
                 Send(netplay::Again{match_number_}, true);
                 return true;
             }
@@ -579,12 +587,59 @@ private:
     std::uint64_t malformed_ = 0;
     std::vector<Message> inbox_;
     std::uint16_t match_number_ = 0;
-    std::unique_ptr<netplay::Session> session_;
-    std::size_t reported_ = 0;
+    std::unique_ptr<NetFrames> frames_;  // the match in play, or the last one
     bool again_seen_ = false;
     std::optional<netplay::ArenaChoice> early_choice_;
     int status_ = platform::exit_status::ok;
 };
+
+int NetFrames::FramesNow(MatchHearing& hearing) {
+    game_.HearReplays(&hearing);
+    net_.TakeMatchMessages(session_);
+    game_.HearReplays(nullptr);
+    hearing.Forget(session_.ConfirmedFrame());
+    if (session_.DesyncFrame() || net_.Trouble()) {
+        cannot_go_on_ = true;
+        return 0;
+    }
+    if (const NetWatch* watch = net_.Watch(); watch && watch->on_match_frame) {
+        watch->on_match_frame(game_.Match(), host_);
+    }
+    const bool can_advance = session_.CanAdvance();
+    if (!can_advance && !stalled_) stalled_since_ = std::chrono::steady_clock::now();
+    stalled_ = !can_advance;
+    if (can_advance && !session_.ShouldSlowDown()) return 1;
+    session_.NoteWait();
+    return 0;
+}
+
+void NetFrames::AfterFrames(MatchRecording* recording) {
+    if (!cannot_go_on_) net_.SendMatchMessages(session_);
+    for (; recorded_ < session_.ConfirmedFrame(); ++recorded_) {
+        const netplay::MatchGame::Played& played = game_.PlayedFrame(recorded_);
+        if (recording != nullptr) recording->Add(played.input, played.after);
+    }
+    const NetWatch* watch = net_.Watch();
+    if (!watch || !watch->on_confirmed) return;
+    const std::vector<std::uint64_t>& hashes = session_.ConfirmedHashes();
+    for (; reported_ < hashes.size(); ++reported_) {
+        watch->on_confirmed(net_.MatchNumber(), static_cast<std::uint32_t>(reported_), hashes[reported_]);
+    }
+}
+
+void NetFrames::DrawOver() {
+    if (!stalled_) return;
+    const auto stalled_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stalled_since_)
+            .count();
+    if (stalled_ms < kStallShownMs) return;
+    // Over the frozen match, in the middle, under the life icons.
+    const std::string line = "Waiting for the other player... " + std::to_string(stalled_ms / 1000) + " s (Esc leaves)";
+    platform::reset_draw_state();
+    platform::set_draw_color(255, 255, 255);
+    const int x = (platform::kDisplayWidth - kGlyphWidth * static_cast<int>(line.size())) / 2;
+    platform::draw_text(line, static_cast<float>(x), kStallLineY);
+}
 
 }  // namespace
 

@@ -115,8 +115,8 @@ std::string write_desync_record(const MatchRecord& r) {
         << "arena " << r.arena_number << '\n'
         << "start clock " << r.start_clock << '\n'
         << "desync frame " << r.desync_frame << '\n'
-        << "green " << hex_of(r.local_is_green ? s.LocalSamples() : s.RemoteSamples()) << '\n'
-        << "red " << hex_of(r.local_is_green ? s.RemoteSamples() : s.LocalSamples()) << '\n'
+        << "green " << hex_of(r.local_is_green ? s.LocalInputs() : s.RemoteInputs()) << '\n'
+        << "red " << hex_of(r.local_is_green ? s.RemoteInputs() : s.LocalInputs()) << '\n'
         << "map bytes " << r.map.size() << '\n'
         << r.map;
     const std::string text = out.str();

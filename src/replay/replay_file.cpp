@@ -103,6 +103,12 @@ void Recorder::Add(const FrameInput& input, const TMatch& after) {
     if (inputs_.size() % kCheckpointFrames == 0) checkpoints_.push_back(after.StateHash());
 }
 
+void Recorder::Add(const FrameInput& input, std::uint64_t after_hash) {
+    if (inputs_.size() > kMaxFrames) return;
+    inputs_.push_back(input);
+    if (inputs_.size() % kCheckpointFrames == 0) checkpoints_.push_back(after_hash);
+}
+
 std::optional<Replay> Recorder::Finish(End end, std::string* why) const {
     if (inputs_.empty()) return Refuse(why, "no frame was played");
     if (inputs_.size() > kMaxFrames) {
