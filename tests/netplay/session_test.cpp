@@ -247,3 +247,62 @@ TEST(SessionPace, TheSideAheadSlowsDownGentlyUntilBothAreInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other side's keys for frames not yet known are guessed from the last known frame: a
+// held drive goes on, but a turn or fire press is an edge (read once, then gone) and is
+// never repeated. Rollback mends every guess before its frame is confirmed, so only the
+// frames played on a guess show it: these are looked at before the other side's keys come.
+struct PredictionCase {
+    const char* name;
+    TankInput last_known;  // the host's keys in the last frame this side knows
+};
+
+class Prediction : public ::testing::TestWithParam<PredictionCase> {
+protected:
+    void SetUp() override { FreshProcess(); }
+};
+
+TEST_P(Prediction, RepeatsAHeldDriveButNeverAPress) {
+    const TankInput last = GetParam().last_known;
+    constexpr std::uint32_t kKnown = 20;
+    constexpr std::uint32_t kGuessed = 6;
+    netplay::MatchGame game(TMatch::Create(ShippedArena(1), nullptr), kStartClock);
+    Session session(game, kJoiner, 0, netplay::MatchGame::HeldBits());
+    // The host drove up to here and pressed nothing; then its last known frame.
+    std::vector<std::uint8_t> host(kKnown - 1, TankInput{false, false, true, false}.Bits());
+    host.push_back(last.Bits());
+    session.TakeRemote(0, host, 0);
+    for (std::uint32_t f = 0; f < kKnown; ++f) session.Advance(0);
+
+    const TTank& green = *game.Match().green;
+    for (std::uint32_t f = kKnown; f < kKnown + kGuessed; ++f) {
+        ASSERT_TRUE(session.CanAdvance());
+        const float angle = green.angle;
+        const int x = green.x, y = green.y;
+        const bool had_bullet = green.bullet != nullptr;
+        session.Advance(0);
+        SCOPED_TRACE("guessed frame " + std::to_string(f));
+        ASSERT_LT(session.ConfirmedFrame(), f + 1) << "the frame must still be a guess";
+        EXPECT_EQ(TankInput::FromBits(session.AssumedRemote(f)), (TankInput{false, false, last.forward, false}));
+        // What the guess did to the host's tank: no turn, no new shot, a step while it drives.
+        EXPECT_EQ(green.angle, angle);
+        if (!had_bullet) {
+            EXPECT_EQ(green.bullet, nullptr);
+        }
+        EXPECT_EQ(green.x != x || green.y != y, last.forward);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastKnownKeys, Prediction,
+    ::testing::Values(PredictionCase{"drive_held", {false, false, true, false}},
+                      PredictionCase{"drive_and_turn_left", {true, false, true, false}},
+                      PredictionCase{"drive_and_fire", {false, false, true, true}},
+                      PredictionCase{"turn_right_standing", {false, true, false, false}},
+                      PredictionCase{"fire_standing", {false, false, false, true}},
+                      PredictionCase{"every_key", {true, true, true, true}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
