@@ -16,6 +16,7 @@
 #include "flow/screen_pads.h"
 #include "netplay/input_delay.h"
 #include "netplay/net_state.h"
+#include "netplay/peer.h"
 #include "netplay/session.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-using netplay::Message;
 using net_screens::message_screen;
 using net_screens::show_lines;
 
@@ -162,9 +162,9 @@ public:
         Play();
         EndPortMapping();
         // Dropped, never trusted; worth a line for whoever looks into a strange peer.
-        if (malformed_ > 0) {
+        if (peer_ && peer_->Malformed() > 0) {
             std::fprintf(stderr, "brakmoor: %llu malformed packets from the other side were dropped\n",
-                         static_cast<unsigned long long>(malformed_));
+                         static_cast<unsigned long long>(peer_->Malformed()));
         }
         return status_;
     }
@@ -175,59 +175,15 @@ private:
         for (;;) {
             std::optional<netplay::ArenaChoice> choice = options_.host ? HostChooses() : AwaitChoice();
             if (!choice || !PlayMatch(*choice) || !GameOver()) return;
-            ++match_number_;
+            peer_->NextMatch();
         }
     }
 
     // ---- the link ----
 
-    // Takes in what arrived: link events and decoded messages, kept in arrival order.
-    void Poll() {
-        for (platform::NetEvent e = platform::net_poll(link_); e.kind != platform::NetEvent::Kind::none;
-             e = platform::net_poll(link_)) {
-            if (e.kind == platform::NetEvent::Kind::connected) connected_ = true;
-            if (e.kind == platform::NetEvent::Kind::ended) ended_ = e.end;
-            if (e.kind != platform::NetEvent::Kind::received) continue;
-            std::optional<Message> m = netplay::Decode(e.data.data(), e.data.size());
-            if (!m) {
-                ++malformed_;  // never trusted, never fatal
-                continue;
-            }
-            if (std::holds_alternative<netplay::Leave>(*m)) other_left_ = true;
-            inbox_.push_back(std::move(*m));
-        }
-    }
-
-    // Everything that arrived since the last call; messages of no use where we are are
-    // dropped by the caller. A message that comes with the connection itself waits here
-    // for the handshake.
-    std::vector<Message> Pump() {
-        Poll();
-        return std::exchange(inbox_, {});
-    }
-
-    // The first message that arrived and was not taken yet, in arrival order; what comes
-    // after it stays for the screen it belongs to (the host's greeting and its arena
-    // choice may come in one poll).
-    std::optional<Message> TakeFirst() {
-        if (inbox_.empty()) Poll();
-        if (inbox_.empty()) return std::nullopt;
-        Message first = std::move(inbox_.front());
-        inbox_.erase(inbox_.begin());
-        return first;
-    }
-
-    void Send(const Message& m, bool reliable) {
-        const std::vector<std::uint8_t> bytes = netplay::Encode(m);
-        platform::net_send(link_, bytes.data(), bytes.size(), reliable);
-    }
-
     // Esc: the other side hears that we left; this side ends at once.
     bool Leave() {
-        if (link_) {
-            Send(netplay::Leave{}, true);
-            platform::net_disconnect(link_, kLeaveFlushMs);
-        }
+        if (peer_) peer_->Leave(kLeaveFlushMs);
         status_ = platform::exit_status::ok;
         return false;
     }
@@ -244,7 +200,7 @@ private:
     bool EndWith(const std::vector<std::string>& lines, bool about_other_player,
                  int status = platform::exit_status::ok) {
         Say(lines);
-        if (link_) platform::net_disconnect(link_, 0);
+        if (peer_) peer_->Close(0);
         std::vector<std::string> shown = lines;
         shown.push_back(about_other_player ? "Press a key to leave" : "Press 'Esc' to leave");
         message_screen(shown, about_other_player, about_other_player ? kGoodbyeMs : 0, nullptr);
@@ -254,8 +210,10 @@ private:
 
     // The link ended or the other player left: says so and ends.
     bool LinkTrouble() {
-        if (ended_ == platform::NetEnd::busy) return Busy();
-        if (other_left_ || ended_ == platform::NetEnd::left) return EndWith({"The other player left"}, true);
+        if (peer_->Ended() == platform::NetEnd::busy) return Busy();
+        if (peer_->OtherLeft() || peer_->Ended() == platform::NetEnd::left) {
+            return EndWith({"The other player left"}, true);
+        }
         return EndWith({"The connection to the other player was lost"}, true);
     }
     bool Busy() {
@@ -268,9 +226,10 @@ private:
 
     bool Connect() {
         std::string why;
+        platform::NetLinkRef link;
         if (options_.host) {
-            link_ = platform::net_host(options_.port, &why);
-            if (!link_) {
+            link = platform::net_host(options_.port, &why);
+            if (!link) {
                 return EndWith({"Cannot wait for a player on port " + std::to_string(options_.port), why}, false,
                                platform::exit_status::net_port_unusable);
             }
@@ -278,18 +237,19 @@ private:
         } else {
             const std::optional<std::string> address = LookUp();
             if (!address) return false;
-            link_ = platform::net_join(*address, options_.port, &why);
-            if (!link_) {
+            link = platform::net_join(*address, options_.port, &why);
+            if (!link) {
                 return EndWith({"Cannot connect to " + Where(), why}, false, platform::exit_status::net_no_connection);
             }
         }
+        peer_.emplace(link);
         const std::vector<std::string> addresses =
             options_.host ? platform::local_addresses() : std::vector<std::string>{};
-        while (!connected_) {
+        while (!peer_->Connected()) {
             if (leave_pressed()) return Leave();
-            Poll();
-            if (ended_ == platform::NetEnd::busy) return Busy();
-            if (ended_ != platform::NetEnd::none) {
+            peer_->Poll();
+            if (peer_->Ended() == platform::NetEnd::busy) return Busy();
+            if (peer_->Ended() != platform::NetEnd::none) {
                 return EndWith({"Connection to " + Where() + " timed out",
                                 "No game answered there: is it hosting, and is its port reachable?"},
                                false, platform::exit_status::net_no_connection);
@@ -341,30 +301,22 @@ private:
 
     // Ends the process with `status` after telling the other side and the router.
     [[noreturn]] void Fail(const std::string& why, int status) {
-        if (link_) {
-            Send(netplay::Leave{}, true);
-            platform::net_disconnect(link_, kLeaveFlushMs);
-        }
+        if (peer_) peer_->Leave(kLeaveFlushMs);
         EndPortMapping();
         platform::fail(why, status);
     }
 
     bool Handshake() {
         const std::uint64_t determinism = netplay::DeterminismHash();
-        Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION, determinism}, true);
+        peer_->Greet(BRAKMOOR_VERSION, determinism);
         std::optional<netplay::Hello> theirs;
         // Real time, as the link keeps it: the game's clock may be another's in a test.
         const auto since = std::chrono::steady_clock::now();
         while (!theirs) {
             if (leave_pressed()) return Leave();
-            // Messages before the greeting are of no use; those after it wait their turn.
-            while (!theirs) {
-                std::optional<Message> m = TakeFirst();
-                if (!m) break;
-                if (auto* h = std::get_if<netplay::Hello>(&*m)) theirs = *h;
-            }
+            theirs = peer_->TakeHello();
             if (theirs) break;
-            if (Trouble()) return LinkTrouble();
+            if (peer_->Trouble()) return LinkTrouble();
             if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kHelloMs)) {
                 return EndWith({"Connected to " + (options_.host ? std::string("a player") : Where()) +
                                     ", but no greeting came from its game within " +
@@ -399,8 +351,8 @@ private:
             arena_number = arena_pressed();
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
-            Pump();
-            if (Trouble()) return LinkTrouble(), std::nullopt;
+            peer_->Idle();
+            if (peer_->Trouble()) return LinkTrouble(), std::nullopt;
             show_lines({"Choose map (1-3)", "The other player waits for your choice"});
         }
         std::string why;
@@ -420,9 +372,9 @@ private:
                      platform::exit_status::net_map_refused);
             }
         }
-        netplay::ArenaChoice choice{match_number_, static_cast<std::uint8_t>(arena_number),
+        netplay::ArenaChoice choice{peer_->MatchNumber(), static_cast<std::uint8_t>(arena_number),
                                     platform::millisecond_clock(), map};
-        Send(choice, true);
+        peer_->OfferArena(choice);
         return choice;
     }
 
@@ -430,13 +382,8 @@ private:
         for (;;) {
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
-            if (early_choice_) return std::exchange(early_choice_, std::nullopt);
-            // The match's first keys may come in the same poll as the choice: they stay.
-            for (std::optional<Message> m = TakeFirst(); m; m = TakeFirst()) {
-                auto* choice = std::get_if<netplay::ArenaChoice>(&*m);
-                if (choice && choice->match == match_number_) return *choice;
-            }
-            if (Trouble()) return LinkTrouble(), std::nullopt;
+            if (std::optional<netplay::ArenaChoice> choice = peer_->TakeArena()) return choice;
+            if (peer_->Trouble()) return LinkTrouble(), std::nullopt;
             show_lines({"The host is choosing the map"});
         }
     }
@@ -444,43 +391,15 @@ private:
     // ---- the match ----
 
 public:
-    // What came for the match in play: the other side's keys and acks, its state hashes.
-    // What belongs to the screens after it is kept for them.
-    void TakeMatchMessages(netplay::Session& session) {
-        for (Message& m : Pump()) {
-            if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
-                session.TakeAck(in->ack);
-                session.TakeRemote(in->first_frame, in->samples, in->advantage);
-            } else if (auto* h = std::get_if<netplay::StateHash>(&m); h && h->match == match_number_) {
-                session.TakeRemoteHash(h->frame, h->hash);
-            } else {
-                KeepForLater(m);
-            }
-        }
-    }
-
-    // Our keys the other side still needs, and hashes of newly confirmed states.
-    void SendMatchMessages(netplay::Session& session) {
-        if (auto inputs = session.OutgoingInputs(match_number_, true)) Send(*inputs, false);
-        for (const netplay::StateHash& h : session.TakeOutgoingHashes(match_number_)) Send(h, true);
-    }
-
-    bool Trouble() const { return other_left_ || ended_ != platform::NetEnd::none; }
+    netplay::Peer& Peer() { return *peer_; }
     const NetWatch* Watch() const { return watch_; }
-    int MatchNumber() const { return match_number_; }
 
 private:
-    // The host's next steps may overtake our last frames: kept for the screens they belong to.
-    void KeepForLater(const Message& m) {
-        if (auto* a = std::get_if<netplay::Again>(&m); a && a->match == match_number_) again_seen_ = true;
-        if (auto* c = std::get_if<netplay::ArenaChoice>(&m); c && c->match == match_number_ + 1) early_choice_ = *c;
-    }
-
     bool Desynced(const netplay::ArenaChoice& choice) {
         netplay::Session& session = frames_->Session();
         const std::uint32_t frame = *session.DesyncFrame();
-        net_screens::MatchRecord record{BRAKMOOR_VERSION, options_.host, choice.arena_number, choice.start_clock,
-                                        frame, choice.map, &session};
+        const netplay::DesyncRecord record{BRAKMOOR_VERSION, options_.host, choice.arena_number, choice.start_clock,
+                                           frame, choice.map, &session};
         const std::string path = net_screens::write_desync_record(record);
         const std::vector<std::string> lines = {
             "The two games disagree about frame " + std::to_string(frame) + ": the match is stopped",
@@ -489,12 +408,12 @@ private:
         // they keep going out for a moment, and the link is closed politely, so it stops at
         // the same frame instead of finding the link lost.
         const int start = platform::millisecond_clock();
-        while (!Trouble() && platform::elapsed_ms(platform::millisecond_clock(), start) < kDesyncShareMs) {
-            TakeMatchMessages(session);
-            SendMatchMessages(session);
+        while (!peer_->Trouble() && platform::elapsed_ms(platform::millisecond_clock(), start) < kDesyncShareMs) {
+            peer_->TakeMatchMessages(session);
+            peer_->SendMatchMessages(session);
             show_lines(lines);
         }
-        platform::net_disconnect(link_, kLeaveFlushMs);
+        peer_->Close(kLeaveFlushMs);
         EndWith(lines, false);
         status_ = platform::exit_status::net_desync;
         return false;
@@ -506,7 +425,7 @@ private:
     // The fixed delay, or the one the link's round trip calls for (measured by now: the
     // greeting and the arena choice went there and back).
     int InputDelay() const {
-        return options_.auto_input_delay ? netplay::input_delay_for_round_trip(platform::net_round_trip_ms(link_))
+        return options_.auto_input_delay ? netplay::input_delay_for_round_trip(platform::net_round_trip_ms(peer_->Link()))
                                          : options_.input_delay;
     }
 
@@ -514,7 +433,7 @@ private:
         TMatch start = MatchOn(choice.map);
         // The host checks its map; one sent by another build could still cover a start.
         if (start.green->SolidBlockUnder(*start.arena) || start.red->SolidBlockUnder(*start.arena)) {
-            Send(netplay::Leave{}, true);
+            peer_->Leave(0);
             return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false,
                            platform::exit_status::net_map_refused);
         }
@@ -548,27 +467,17 @@ private:
             mute_on_m();
             if (first_frame) platform::play_sound(sounds_.game_over, platform::kDisplayWidth / 2);
             first_frame = false;
-            for (Message& m : Pump()) {
-                if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
-                    session.TakeAck(in->ack);
-                    session.TakeRemote(in->first_frame, in->samples, in->advantage);
-                } else {
-                    KeepForLater(m);
-                }
-            }
-            if (again_seen_ && !options_.host) {
-                again_seen_ = false;
-                return true;
-            }
-            if (Trouble()) return LinkTrouble();
+            peer_->TakeMatchMessages(session);
+            if (!options_.host && peer_->TakeAgain()) return true;
+            if (peer_->Trouble()) return LinkTrouble();
             // The other side may still lack some of our last keys to see the end for itself.
-            SendMatchMessages(session);
+            peer_->SendMatchMessages(session);
             draw_game_over(*match.green, *match.red,
                            options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides);
             platform::present_frame(platform::kPresentSync);
             if (options_.host && screen_pressed(platform::key::letter('P'), platform::PadButton::start)) again = true;
             if (again && session.PeerHasAll()) {
-                Send(netplay::Again{match_number_}, true);
+                peer_->SendAgain();
                 return true;
             }
         }
@@ -579,26 +488,18 @@ private:
     platform::ImageRef explosion_;
     const GameSounds& sounds_;
     const NetWatch* watch_;
-    platform::NetLinkRef link_;
     platform::PortMappingRef mapping_;  // the host's router asked for its port; null otherwise
-    bool connected_ = false;
-    bool other_left_ = false;
-    platform::NetEnd ended_ = platform::NetEnd::none;
-    std::uint64_t malformed_ = 0;
-    std::vector<Message> inbox_;
-    std::uint16_t match_number_ = 0;
+    std::optional<netplay::Peer> peer_;  // once there is a link
     std::unique_ptr<NetFrames> frames_;  // the match in play, or the last one
-    bool again_seen_ = false;
-    std::optional<netplay::ArenaChoice> early_choice_;
     int status_ = platform::exit_status::ok;
 };
 
 int NetFrames::FramesNow(MatchHearing& hearing) {
     game_.HearReplays(&hearing);
-    net_.TakeMatchMessages(session_);
+    net_.Peer().TakeMatchMessages(session_);
     game_.HearReplays(nullptr);
     hearing.Forget(session_.ConfirmedFrame());
-    if (session_.DesyncFrame() || net_.Trouble()) {
+    if (session_.DesyncFrame() || net_.Peer().Trouble()) {
         cannot_go_on_ = true;
         return 0;
     }
@@ -614,7 +515,7 @@ int NetFrames::FramesNow(MatchHearing& hearing) {
 }
 
 void NetFrames::AfterFrames(MatchRecording* recording) {
-    if (!cannot_go_on_) net_.SendMatchMessages(session_);
+    if (!cannot_go_on_) net_.Peer().SendMatchMessages(session_);
     for (; recorded_ < session_.ConfirmedFrame(); ++recorded_) {
         const netplay::MatchGame::Played& played = game_.PlayedFrame(recorded_);
         if (recording != nullptr) recording->Add(played.input, played.after);
@@ -623,7 +524,7 @@ void NetFrames::AfterFrames(MatchRecording* recording) {
     if (!watch || !watch->on_confirmed) return;
     const std::vector<std::uint64_t>& hashes = session_.ConfirmedHashes();
     for (; reported_ < hashes.size(); ++reported_) {
-        watch->on_confirmed(net_.MatchNumber(), static_cast<std::uint32_t>(reported_), hashes[reported_]);
+        watch->on_confirmed(net_.Peer().MatchNumber(), static_cast<std::uint32_t>(reported_), hashes[reported_]);
     }
 }
 

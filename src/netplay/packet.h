@@ -1,4 +1,5 @@
 // The messages two games exchange in a network match, and their strict byte form.
+// Which message may come when, and what it leads to: the table in peer.h.
 #pragma once
 
 #include <cstddef>

@@ -69,7 +69,7 @@ TEST(DesyncRecord, IsANewFileOfTheUsersOwnEveryTime) {
     netplay::MatchGame game(TMatch::Create(arena, nullptr), 0);
     netplay::Session session(game, 0, 0, netplay::MatchGame::HeldBits());
     session.Advance(3);
-    const net_screens::MatchRecord record{"9.9", true, 1, 0, 7, map, &session};
+    const netplay::DesyncRecord record{"9.9", true, 1, 0, 7, map, &session};
     const std::string first = net_screens::write_desync_record(record);
     const std::string second = net_screens::write_desync_record(record);
     ASSERT_FALSE(first.empty());
