@@ -26,6 +26,7 @@
 #include "platform/port_mapping.h"
 #include "platform/process.h"
 #include "platform/sound.h"
+#include "platform/storage.h"
 
 namespace {
 
@@ -109,6 +110,14 @@ public:
           session_(game_, host ? 0 : 1, input_delay, netplay::MatchGame::HeldBits()) {}
 
     netplay::Session& Session() { return session_; }
+    // The confirmed frames handed to the recording so far.
+    std::uint32_t Recorded() const { return recorded_; }
+    // The other side left keeping `frames` frames: this side plays and records them too
+    // (their inputs came before its Leave), silently.
+    void PlayKnownTo(std::uint32_t frames, MatchRecording& recording) {
+        session_.PlayKnownTo(frames);
+        Record(&recording);
+    }
 
     TMatch& Match() override { return game_.Match(); }
     int FramesNow(MatchHearing& hearing) override;
@@ -144,6 +153,8 @@ private:
     bool host_;
     HeardMatch game_;
     netplay::Session session_;
+    void Record(MatchRecording* recording);
+
     bool cannot_go_on_ = false;  // a desync, or trouble on the link
     std::uint32_t recorded_ = 0;  // confirmed frames handed to the recording
     std::size_t reported_ = 0;    // confirmed hashes handed to the watch
@@ -372,8 +383,13 @@ private:
                      platform::exit_status::net_map_refused);
             }
         }
+        // Both sides name their replay of the match by the host's wall clock.
+        const platform::LocalTime now = platform::local_time_now();
+        const netplay::WallTime started{static_cast<std::uint16_t>(now.year), static_cast<std::uint8_t>(now.month),
+                                        static_cast<std::uint8_t>(now.day),   static_cast<std::uint8_t>(now.hour),
+                                        static_cast<std::uint8_t>(now.minute), static_cast<std::uint8_t>(now.second)};
         netplay::ArenaChoice choice{peer_->MatchNumber(), static_cast<std::uint8_t>(arena_number),
-                                    platform::millisecond_clock(), map};
+                                    platform::millisecond_clock(), map, started};
         peer_->OfferArena(choice);
         return choice;
     }
@@ -445,12 +461,38 @@ private:
         replay::About about{BRAKMOOR_VERSION, choice.map};
         about.network = true;
         MatchRecording recording(about, options_.record_file);
+        if (choice.started.month != 0) {
+            const netplay::WallTime& t = choice.started;
+            recording.NameByTime({t.year, t.month, t.day, t.hour, t.minute, t.second});
+        }
         bool quit = false;
         const LoopEnd end = play_match(*frames_, sounds_, &recording, quit);
-        recording.Keep(end == LoopEnd::over);
-        if (end == LoopEnd::over) return true;
-        if (end == LoopEnd::left) return Leave();
-        if (frames_->Session().DesyncFrame()) return Desynced(choice);
+        netplay::Session& session = frames_->Session();
+        if (end == LoopEnd::over) {
+            recording.Keep(true);
+            return true;
+        }
+        // Both sides keep the same frames of a match that ends early: those the side that
+        // left had confirmed, or, when the link is lost, those this side knows both had.
+        if (end == LoopEnd::left) {
+            const std::uint32_t kept = frames_->Recorded();
+            peer_->LeaveKeeping(session, kept, kLeaveFlushMs);
+            recording.KeepOnlyFirst(kept);
+            recording.Keep(false);
+            status_ = platform::exit_status::ok;
+            return false;
+        }
+        if (session.DesyncFrame()) {
+            recording.Keep(false);
+            return Desynced(choice);
+        }
+        if (const std::optional<std::uint32_t> kept = peer_->OtherKept()) {
+            frames_->PlayKnownTo(*kept, recording);
+            recording.KeepOnlyFirst(*kept);
+        } else {
+            recording.KeepOnlyFirst(session.BothConfirmed());
+        }
+        recording.Keep(false);
         return LinkTrouble();
     }
 
@@ -516,15 +558,19 @@ int NetFrames::FramesNow(MatchHearing& hearing) {
 
 void NetFrames::AfterFrames(MatchRecording* recording) {
     if (!cannot_go_on_) net_.Peer().SendMatchMessages(session_);
-    for (; recorded_ < session_.ConfirmedFrame(); ++recorded_) {
-        const netplay::MatchGame::Played& played = game_.PlayedFrame(recorded_);
-        if (recording != nullptr) recording->Add(played.input, played.after);
-    }
+    Record(recording);
     const NetWatch* watch = net_.Watch();
     if (!watch || !watch->on_confirmed) return;
     const std::vector<std::uint64_t>& hashes = session_.ConfirmedHashes();
     for (; reported_ < hashes.size(); ++reported_) {
         watch->on_confirmed(net_.Peer().MatchNumber(), static_cast<std::uint32_t>(reported_), hashes[reported_]);
+    }
+}
+
+void NetFrames::Record(MatchRecording* recording) {
+    for (; recorded_ < session_.ConfirmedFrame(); ++recorded_) {
+        const netplay::MatchGame::Played& played = game_.PlayedFrame(recorded_);
+        if (recording != nullptr) recording->Add(played.input, played.after);
     }
 }
 

@@ -1,6 +1,7 @@
 // The conversation with the other game, and the record a desync leaves.
 #include "netplay/peer.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -19,7 +20,10 @@ void Peer::Poll() {
             ++malformed_;  // never trusted, never fatal
             continue;
         }
-        if (std::holds_alternative<netplay::Leave>(*m)) other_left_ = true;
+        if (const auto* leave = std::get_if<netplay::Leave>(&*m)) {
+            other_left_ = true;
+            other_kept_ = leave->frames;
+        }
         inbox_.push_back(std::move(*m));
     }
 }
@@ -70,6 +74,9 @@ void Peer::TakeMatchMessages(Session& session) {
     for (Message& m : std::exchange(inbox_, {})) {
         if (auto* in = std::get_if<Inputs>(&m); in && in->match == match_) {
             session.TakeAck(in->ack);
+            // The sender plays `advantage` frames ahead of what it knows of ours.
+            const std::int64_t confirmed = static_cast<std::int64_t>(in->ack) + std::min<int>(in->advantage, 0);
+            session.TakeOtherConfirmed(static_cast<std::uint32_t>(std::max<std::int64_t>(confirmed, 0)));
             session.TakeRemote(in->first_frame, in->samples, in->advantage);
         } else if (auto* h = std::get_if<StateHash>(&m); h && h->match == match_) {
             session.TakeRemoteHash(h->frame, h->hash);
@@ -94,6 +101,23 @@ void Peer::SendAgain() { Send(Again{match_}, true); }
 void Peer::Leave(int flush_ms) {
     if (!link_) return;
     Send(netplay::Leave{}, true);
+    platform::net_disconnect(link_, flush_ms);
+}
+
+void Peer::LeaveKeeping(const Session& session, std::uint32_t frames, int flush_ms) {
+    if (!link_) return;
+    const std::vector<std::uint8_t>& mine = session.LocalInputs();
+    const std::uint32_t end = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(mine.size()));
+    for (std::uint32_t first = session.Acked(); first < end; first += kMaxInputsPerPacket) {
+        Inputs inputs;
+        inputs.match = match_;
+        inputs.ack = static_cast<std::uint32_t>(session.RemoteInputs().size());
+        inputs.first_frame = first;
+        const std::uint32_t last = std::min<std::uint32_t>(end, first + kMaxInputsPerPacket);
+        inputs.samples.assign(mine.begin() + first, mine.begin() + last);
+        Send(inputs, true);
+    }
+    Send(netplay::Leave{frames}, true);
     platform::net_disconnect(link_, flush_ms);
 }
 

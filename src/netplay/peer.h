@@ -96,6 +96,12 @@ public:
     // Esc: the other side hears that we left; what is queued goes out for at most
     // `flush_ms`. The link is of no use afterwards.
     void Leave(int flush_ms);
+    // Esc in a match: the same, keeping the first `frames` frames of `session`'s match, all
+    // confirmed here. Our inputs that the other side may lack for them go first, reliably,
+    // so it can keep the very same frames.
+    void LeaveKeeping(const Session& session, std::uint32_t frames, int flush_ms);
+    // The frames the other side kept when it left in a match, once its Leave came.
+    std::optional<std::uint32_t> OtherKept() const { return other_kept_; }
     // Closes the link politely, telling the other side nothing more.
     void Close(int flush_ms);
 
@@ -111,6 +117,7 @@ private:
     std::uint16_t match_ = 0;
     bool again_ = false;  // the host's Again for this match came early
     std::optional<ArenaChoice> next_arena_;  // the next match's arena came early
+    std::optional<std::uint32_t> other_kept_;
 };
 
 // What a desync leaves: every input of both sides from frame 0, with the map, enough to play

@@ -69,6 +69,11 @@ void Session::Advance(std::uint8_t local_input) {
     Confirm();
 }
 
+void Session::PlayKnownTo(std::uint32_t frames) {
+    while (frame_ < frames && frame_ < local_.size() && frame_ < remote_.size() && !over_frame_) PlayOne();
+    Confirm();
+}
+
 void Session::TakeRemote(std::uint32_t first_frame, const std::vector<std::uint8_t>& inputs, int advantage) {
     remote_advantage_ = advantage;
     std::optional<std::uint32_t> replay_from;

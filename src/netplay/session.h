@@ -5,6 +5,7 @@
 // with both players' inputs, and hashes it. An input is one byte a frame per player.
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <deque>
@@ -71,6 +72,12 @@ public:
     void TakeRemote(std::uint32_t first_frame, const std::vector<std::uint8_t>& inputs, int advantage);
     // The other side received this many of our inputs, in order.
     void TakeAck(std::uint32_t ack);
+    // The other side had confirmed this many frames (as its Inputs tell: its ack less the
+    // frames it plays behind it).
+    void TakeOtherConfirmed(std::uint32_t frames) { other_confirmed_ = std::max(other_confirmed_, frames); }
+    // Plays on, without a new local input, every frame up to `frames` whose inputs from both
+    // sides are known: the frames the other side kept when it left.
+    void PlayKnownTo(std::uint32_t frames);
     // The other side's hash of its confirmed state at the start of `frame`.
     void TakeRemoteHash(std::uint32_t frame, std::uint64_t hash);
 
@@ -85,9 +92,13 @@ public:
     std::uint32_t Frame() const { return frame_; }
     // Frames whose inputs from both sides are known: their states are final on both sides.
     std::uint32_t ConfirmedFrame() const { return confirmed_; }
+    // The frames this side knows both sides have confirmed.
+    std::uint32_t BothConfirmed() const { return std::min(confirmed_, other_confirmed_); }
     // The other side's input that played frame `frame` (below Frame()) assumed: the known one,
     // or the prediction while it is not known.
     std::uint8_t AssumedRemote(std::uint32_t frame) const { return used_remote_.at(frame); }
+    // How many of our inputs the other side has acknowledged.
+    std::uint32_t Acked() const { return remote_ack_; }
     // True when the other side has acknowledged every local input.
     bool PeerHasAll() const { return remote_ack_ >= local_.size(); }
     // True once the game has ended in a confirmed frame.
@@ -126,6 +137,7 @@ private:
     std::vector<std::uint8_t> used_remote_;  // the remote input each played frame assumed
     std::optional<std::uint32_t> over_frame_;  // the played frame that ended the game
     std::uint32_t confirmed_ = 0;
+    std::uint32_t other_confirmed_ = 0;
     std::uint32_t remote_ack_ = 0;
     int remote_advantage_ = 0;
     int frames_since_slow_down_ = 0;
