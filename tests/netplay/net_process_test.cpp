@@ -177,6 +177,19 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
     EXPECT_TRUE(std::find(replays.begin(), replays.end(), recorded) != replays.end());
     // The host left from the game-over screen; the other side was told.
     EXPECT_NE(join.Out().find("message The other player left"), std::string::npos) << join.Out().substr(0, 300);
+    // Each side heard the match as a match at one keyboard sounds: shots, hits, both tanks'
+    // engines, and the game-over sting.
+    for (const Child* side : {&host, &join}) {
+        for (const char* sound : {"sound incbin::shot", "sound incbin::explosion", "sound incbin::game_over"}) {
+            EXPECT_NE(side->Out().find(sound), std::string::npos) << sound;
+        }
+        int green = 0, red = 0;
+        const std::size_t at = side->Out().find("engine frames ");
+        ASSERT_NE(at, std::string::npos);
+        std::istringstream(side->Out().substr(at + 14)) >> green >> red;
+        EXPECT_GT(green, 100);
+        EXPECT_GT(red, 100);
+    }
     std::printf("%s: %zu confirmed frames\n", c.name, host_hashes.size());
 }
 
