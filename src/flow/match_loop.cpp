@@ -8,6 +8,30 @@
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 
+namespace {
+
+// The game-over screen's picture for one frame: who won, and what the player may do.
+// Drawn over what is already there, in whatever colour is in force, white again after.
+void draw_game_over(const TTank& green, const TTank& red, AfterGameOver after) {
+    platform::draw_text("Game Over", 0.0f, 0.0f);
+    if (green.lives > red.lives) {
+        platform::set_draw_color(0, 255, 0);
+        platform::draw_text("Green Wins!", 0.0f, 10.0f);
+    }
+    if (red.lives > green.lives) {
+        platform::set_draw_color(255, 0, 0);
+        platform::draw_text("Red Wins!", 0.0f, 10.0f);
+    }
+    platform::set_draw_color(255, 255, 255);
+    const char* offer = after == AfterGameOver::play_again    ? "Press 'P' to play again"
+                        : after == AfterGameOver::watch_again ? "Press 'P' to watch it again"
+                                                              : "Waiting for the host to play again";
+    platform::draw_text(offer, 0.0f, 30.0f);
+    platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
+}
+
+}  // namespace
+
 LoopEnd play_match(FrameSource& source, const GameSounds& sounds, MatchRecording* recording, bool& quit) {
     TMatch& match = source.Match();
     MatchHearing hearing(sounds);
@@ -54,32 +78,24 @@ void mute_on_m() {
     }
 }
 
-void draw_game_over(const TTank& green, const TTank& red, AfterGameOver after) {
-    platform::draw_text("Game Over", 0.0f, 0.0f);
-    if (green.lives > red.lives) {
-        platform::set_draw_color(0, 255, 0);
-        platform::draw_text("Green Wins!", 0.0f, 10.0f);
-    }
-    if (red.lives > green.lives) {
-        platform::set_draw_color(255, 0, 0);
-        platform::draw_text("Red Wins!", 0.0f, 10.0f);
-    }
-    platform::set_draw_color(255, 255, 255);
-    const char* offer = after == AfterGameOver::play_again    ? "Press 'P' to play again"
-                        : after == AfterGameOver::watch_again ? "Press 'P' to watch it again"
-                                                              : "Waiting for the host to play again";
-    platform::draw_text(offer, 0.0f, 30.0f);
-    platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
-}
-
 // The screen is never cleared: each frame writes the same texts over what is already there.
-bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, AfterGameOver after) {
+bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, AfterGameOver after,
+                      const GameOverTurn& each_frame) {
+    bool more_asked = false;
     for (bool first_frame = true;; first_frame = false) {
         if (screen_pressed(platform::key::escape, platform::PadButton::back)) return false;
         mute_on_m();
         if (first_frame) platform::play_sound(sounds.game_over, platform::kDisplayWidth / 2);
+        if (each_frame) {
+            if (const std::optional<bool> decided = each_frame(more_asked)) return *decided;
+        }
         draw_game_over(green, red, after);
         platform::present_frame(platform::kPresentSync);
-        if (screen_pressed(platform::key::letter('P'), platform::PadButton::start)) return true;
+        // The host decides: P is not this side's to read.
+        if (after != AfterGameOver::host_decides &&
+            screen_pressed(platform::key::letter('P'), platform::PadButton::start)) {
+            if (!each_frame) return true;
+            more_asked = true;
+        }
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "combat/match.h"
@@ -75,10 +76,13 @@ enum class AfterGameOver {
     host_decides   // the host chooses; this side waits
 };
 
-// The game-over screen's picture for one frame: who won, and what the player may do.
-// Drawn over what is already there, in whatever colour is in force, white again after.
-void draw_game_over(const TTank& green, const TTank& red, AfterGameOver after);
+// What a network game does on its game-over screen each frame, after Esc and M and before the
+// picture: it keeps the link served. `more_asked` once P was pressed. Returns true to play
+// on, false to leave, nothing to stay on the screen.
+using GameOverTurn = std::function<std::optional<bool>(bool more_asked)>;
 
 // The game-over screen for a match that ended with these tanks, its sting with its first
-// frame. Returns true when the player asks for more (P), false when Esc ends the game.
-bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, AfterGameOver after);
+// frame. Returns true when the player asks for more (P, unless the host decides), false
+// when Esc ends the game; with `each_frame`, that decides instead once P was pressed.
+bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, AfterGameOver after,
+                      const GameOverTurn& each_frame = nullptr);

@@ -498,31 +498,31 @@ private:
 
     // ---- game over ----
 
+    // The one game-over screen, the link served each frame: the joiner plays on when the
+    // host does; the host's P starts the next match once the other side has all our keys.
     bool GameOver() {
         netplay::Session& session = frames_->Session();
         const TMatch& match = frames_->Match();
         platform::flush_keyboard();
-        bool first_frame = true;
-        bool again = false;
-        for (;;) {
-            if (leave_pressed()) return Leave();
-            mute_on_m();
-            if (first_frame) platform::play_sound(sounds_.game_over, platform::kDisplayWidth / 2);
-            first_frame = false;
+        bool link_ended = false;
+        const auto serve_link = [&](bool more_asked) -> std::optional<bool> {
             peer_->TakeMatchMessages(session);
             if (!options_.host && peer_->TakeAgain()) return true;
-            if (peer_->Trouble()) return LinkTrouble();
+            if (peer_->Trouble()) {
+                link_ended = true;
+                return LinkTrouble();
+            }
             // The other side may still lack some of our last keys to see the end for itself.
             peer_->SendMatchMessages(session);
-            draw_game_over(*match.green, *match.red,
-                           options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides);
-            platform::present_frame(platform::kPresentSync);
-            if (options_.host && screen_pressed(platform::key::letter('P'), platform::PadButton::start)) again = true;
-            if (again && session.PeerHasAll()) {
+            if (more_asked && session.PeerHasAll()) {
                 peer_->SendAgain();
                 return true;
             }
-        }
+            return std::nullopt;
+        };
+        const AfterGameOver after = options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides;
+        if (game_over_screen(*match.green, *match.red, sounds_, after, serve_link)) return true;
+        return link_ended ? false : Leave();
     }
 
     NetOptions options_;
