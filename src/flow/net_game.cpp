@@ -492,7 +492,8 @@ private:
         } else {
             recording.KeepOnlyFirst(session.BothConfirmed());
         }
-        recording.Keep(false);
+        // The other side may have left from its game-over screen, the match over there.
+        recording.Keep(session.ConfirmedOver());
         return LinkTrouble();
     }
 
@@ -522,7 +523,11 @@ private:
         };
         const AfterGameOver after = options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides;
         if (game_over_screen(*match.green, *match.red, sounds_, after, serve_link)) return true;
-        return link_ended ? false : Leave();
+        if (link_ended) return false;
+        // The other side may not have seen the end yet: it keeps the whole match too.
+        peer_->LeaveKeeping(session, session.ConfirmedFrame(), kLeaveFlushMs);
+        status_ = platform::exit_status::ok;
+        return false;
     }
 
     NetOptions options_;
