@@ -67,8 +67,8 @@ double p99_deviation(const std::vector<double>& lateness) {
 double rollback_of_8_ms(const TArenaRef& arena) {
     double worst = 0;
     for (int round = 0; round < 50; ++round) {
-        const auto session = NewSession(arena, nullptr, netplay::Side::green);
-        netplay::Session& s = *session;
+        const auto session = NewSession(arena, nullptr, 0);
+        MatchSession& s = *session;
         Hands hands{std::mt19937(static_cast<unsigned>(round)), true, 0};
         for (int f = 0; f < 300; ++f) {
             s.TakeRemote(static_cast<std::uint32_t>(f), {4}, 0);
@@ -112,8 +112,8 @@ int main() {
     }
     Side& host = link.host;
     Side& join = link.join;
-    host.session = NewSession(arena, nullptr, netplay::Side::green);
-    join.session = NewSession(arena, nullptr, netplay::Side::red);
+    host.session = NewSession(arena, nullptr, 0);
+    join.session = NewSession(arena, nullptr, 1);
     const platform::NetTraffic host_before = platform::net_traffic(host.link);
     const platform::NetTraffic join_before = platform::net_traffic(join.link);
 
@@ -137,7 +137,7 @@ int main() {
                     if (f % 120 == 60 && pressed_at < 0) {
                         sample.turn_right = true;
                         pressed_at = now_ms();
-                        red_angle_seen_by_host = host.session->Current().match.red->angle;
+                        red_angle_seen_by_host = host.session->Match().red->angle;
                     }
                 }
                 s->session->Advance(sample);
@@ -147,13 +147,13 @@ int main() {
             send(*s);
             s->worst_cpu_ms = std::max(s->worst_cpu_ms, now_ms(CLOCK_THREAD_CPUTIME_ID) - t0);
         }
-        if (pressed_at >= 0 && host.session->Current().match.red->angle != red_angle_seen_by_host) {
+        if (pressed_at >= 0 && host.session->Match().red->angle != red_angle_seen_by_host) {
             latencies.push_back(now_ms() - pressed_at);
             pressed_at = -1;
         }
         if (host.session->ConfirmedOver() && join.session->ConfirmedOver()) {
-            host.session = NewSession(arena, nullptr, netplay::Side::green);
-            join.session = NewSession(arena, nullptr, netplay::Side::red);
+            host.session = NewSession(arena, nullptr, 0);
+            join.session = NewSession(arena, nullptr, 1);
             ++matches;
         }
     }

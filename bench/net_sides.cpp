@@ -95,10 +95,12 @@ void StopRelay(Link& link) {
     link.relay = -1;
 }
 
-std::unique_ptr<netplay::Session> NewSession(const TArenaRef& arena, const platform::ImageRef& explosion,
-                                             netplay::Side side) {
-    return std::make_unique<netplay::Session>(netplay::NetState{TMatch::Create(arena, explosion), {}, {}}, side, 0,
-                                              0);
+MatchSession::MatchSession(TMatch start, int player)
+    : MatchHolder{netplay::MatchGame(std::move(start), 0)},
+      Session(game, player, 0, netplay::MatchGame::HeldBits()) {}
+
+std::unique_ptr<MatchSession> NewSession(const TArenaRef& arena, const platform::ImageRef& explosion, int player) {
+    return std::make_unique<MatchSession>(TMatch::Create(arena, explosion), player);
 }
 
 }  // namespace netbench

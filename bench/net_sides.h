@@ -13,6 +13,7 @@
 
 #include "arena/arena.h"
 #include "combat/frame_input.h"
+#include "netplay/net_state.h"
 #include "netplay/session.h"
 #include "platform/image.h"
 #include "platform/net.h"
@@ -35,9 +36,23 @@ struct Hands {
     TankInput Sample();
 };
 
+// A session with the match it plays, host (0) or joiner (1), input delay 0.
+struct MatchHolder {
+    netplay::MatchGame game;
+};
+class MatchSession : private MatchHolder, public netplay::Session {
+public:
+    MatchSession(TMatch start, int player);
+    using Session::Advance;
+    void Advance(TankInput sample) { Session::Advance(sample.Bits()); }
+    const TMatch& Match() const { return game.Match(); }
+    // The clock reading of the frame last played, which the picture of Match() shows.
+    int ShownClock() const { return game.Clock(Frame() == 0 ? 0 : Frame() - 1); }
+};
+
 struct Side {
     platform::NetLinkRef link;
-    std::unique_ptr<netplay::Session> session;
+    std::unique_ptr<MatchSession> session;
     Hands hands;
     double worst_cpu_ms = 0;
 };
@@ -62,8 +77,7 @@ void StopRelay(Link& link);
 
 // A fresh session of `side` on `arena`, the explosion drawn with `explosion` (may be null
 // where nothing is drawn).
-std::unique_ptr<netplay::Session> NewSession(const TArenaRef& arena, const platform::ImageRef& explosion,
-                                             netplay::Side side);
+std::unique_ptr<MatchSession> NewSession(const TArenaRef& arena, const platform::ImageRef& explosion, int player);
 
 // Milliseconds on `clock`.
 double now_ms(clockid_t clock = CLOCK_MONOTONIC);

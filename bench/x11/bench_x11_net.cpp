@@ -92,8 +92,8 @@ int main() {
 
     Side& host = link.host;
     Side& join = link.join;
-    host.session = NewSession(arena, explosion, netplay::Side::green);
-    join.session = NewSession(arena, explosion, netplay::Side::red);
+    host.session = NewSession(arena, explosion, 0);
+    join.session = NewSession(arena, explosion, 1);
     Intervals network;
     unsigned matches = 0;
     for (int f = 0; f < 60 * kSeconds; ++f) {
@@ -107,12 +107,12 @@ int main() {
             send(*s);
         }
         // The host's picture, drawn from a copy as the game draws it.
-        TMatch shown = host.session->Current().match.Clone();
+        TMatch shown = host.session->Match().Clone();
         shown.Draw(host.session->ShownClock());  // presents the frame
         network.Presented();
         if (host.session->ConfirmedOver() && join.session->ConfirmedOver()) {
-            host.session = NewSession(arena, explosion, netplay::Side::green);
-            join.session = NewSession(arena, explosion, netplay::Side::red);
+            host.session = NewSession(arena, explosion, 0);
+            join.session = NewSession(arena, explosion, 1);
             ++matches;
         }
     }

@@ -68,7 +68,7 @@ public:
         : match_(match), keys_(keys), computer_(computer) {}
 
     TMatch& Match() override { return match_; }
-    int FramesNow() override { return 1; }
+    int FramesNow(MatchHearing& /*hearing*/) override { return 1; }
     bool PlayNext(FrameInput& input) override {
         input = ReadLocalFrame(keys_, match_, platform::millisecond_clock());
         // With the computer playing, red's keys for this frame are its.

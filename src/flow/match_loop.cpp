@@ -8,48 +8,10 @@
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 
-LoopEnd play_match(FrameSource& source, const GameSounds& sounds, MatchRecording* recording, bool& quit) {
-    TMatch& match = source.Match();
-    while (!quit && !source.Finished()) {
-        bool over = false;
-        {
-            // The devices are looked at once for everything this frame reads.
-            const DeviceFrame devices;
-            if (screen_pressed(platform::key::escape, platform::PadButton::back)) {
-                if (!source.EscFinishesFrame()) return LoopEnd::left;
-                quit = true;
-            }
-            mute_on_m();
-            const int frames = source.FramesNow();
-            for (int played = 0; played < frames && !over && !source.Finished(); ++played) {
-                const MatchSoundView before = look_before_updates(*match.green, *match.red);
-                FrameInput input;
-                over = source.PlayNext(input);
-                if (recording != nullptr) recording->Add(input, match);
-                // The last hit of a match is heard, though never drawn.
-                play_match_sounds(before, *match.green, *match.red, sounds);
-            }
-        }
-        // The last life ends the match before anything of its frame is drawn, so the final
-        // hit never shows its explosion.
-        if (over) return LoopEnd::over;
-        // A frame that played nothing (a paused replay) is drawn again as it was: drawing
-        // changes nothing at the same clock reading.
-        match.DrawPicture(source.ShownClock());
-        source.DrawOver();
-        platform::present_frame(platform::kPresentSync);
-        platform::clear_frame();
-    }
-    return quit ? LoopEnd::left : LoopEnd::ran_out;
-}
+namespace {
 
-// Read once a frame, like the other keys, so several presses between two frames count as one.
-void mute_on_m() {
-    if (platform::key_hit_count(platform::key::letter('M')) != 0) {
-        platform::set_sound_muted(!platform::sound_muted());
-    }
-}
-
+// The game-over screen's picture for one frame: who won, and what the player may do.
+// Drawn over what is already there, in whatever colour is in force, white again after.
 void draw_game_over(const TTank& green, const TTank& red, AfterGameOver after) {
     platform::draw_text("Game Over", 0.0f, 0.0f);
     if (green.lives > red.lives) {
@@ -68,14 +30,72 @@ void draw_game_over(const TTank& green, const TTank& red, AfterGameOver after) {
     platform::draw_text("Press 'Esc' to quit", 0.0f, 60.0f);
 }
 
+}  // namespace
+
+LoopEnd play_match(FrameSource& source, const GameSounds& sounds, MatchRecording* recording, bool& quit) {
+    TMatch& match = source.Match();
+    MatchHearing hearing(sounds);
+    while (!quit && !source.Finished()) {
+        if (source.Over()) return LoopEnd::over;
+        bool over = false;
+        {
+            // The devices are looked at once for everything this frame reads.
+            const DeviceFrame devices;
+            if (screen_pressed(platform::key::escape, platform::PadButton::back)) {
+                if (!source.EscFinishesFrame()) return LoopEnd::left;
+                quit = true;
+            }
+            mute_on_m();
+            const int frames = source.FramesNow(hearing);
+            for (int played = 0; played < frames && !over && !source.Finished(); ++played) {
+                const MatchSoundView before = look_before_updates(*match.green, *match.red);
+                const std::optional<std::uint32_t> number = source.NextFrame();
+                FrameInput input;
+                over = source.PlayNext(input);
+                if (recording != nullptr && source.FinalWhenPlayed()) recording->Add(input, match);
+                // The last hit of a match is heard, though never drawn.
+                hearing.Hear(number, before, *match.green, *match.red);
+            }
+            source.AfterFrames(recording);
+        }
+        // The last life ends the match before anything of its frame is drawn, so the final
+        // hit never shows its explosion.
+        if (over) return LoopEnd::over;
+        // A frame that played nothing (a paused replay) is drawn again as it was: drawing
+        // changes nothing at the same clock reading.
+        source.DrawMatch();
+        source.DrawOver();
+        platform::present_frame(platform::kPresentSync);
+        platform::clear_frame();
+    }
+    return quit ? LoopEnd::left : LoopEnd::ran_out;
+}
+
+// Read once a frame, like the other keys, so several presses between two frames count as one.
+void mute_on_m() {
+    if (platform::key_hit_count(platform::key::letter('M')) != 0) {
+        platform::set_sound_muted(!platform::sound_muted());
+    }
+}
+
 // The screen is never cleared: each frame writes the same texts over what is already there.
-bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, AfterGameOver after) {
+bool game_over_screen(const TTank& green, const TTank& red, const GameSounds& sounds, AfterGameOver after,
+                      const GameOverTurn& each_frame) {
+    bool more_asked = false;
     for (bool first_frame = true;; first_frame = false) {
         if (screen_pressed(platform::key::escape, platform::PadButton::back)) return false;
         mute_on_m();
         if (first_frame) platform::play_sound(sounds.game_over, platform::kDisplayWidth / 2);
+        if (each_frame) {
+            if (const std::optional<bool> decided = each_frame(more_asked)) return *decided;
+        }
         draw_game_over(green, red, after);
         platform::present_frame(platform::kPresentSync);
-        if (screen_pressed(platform::key::letter('P'), platform::PadButton::start)) return true;
+        // The host decides: P is not this side's to read.
+        if (after != AfterGameOver::host_decides &&
+            screen_pressed(platform::key::letter('P'), platform::PadButton::start)) {
+            if (!each_frame) return true;
+            more_asked = true;
+        }
     }
 }

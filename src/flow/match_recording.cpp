@@ -100,7 +100,7 @@ void MatchRecording::Keep(bool ended_by_lives) {
     const std::string directory = replay::AutomaticSaveDirectory(&why);
     if (directory.empty()) {
         platform::warn("the replay of this match is not kept: " + why);
-    } else if (replay::SaveAutomatic(directory, bytes, platform::local_time_now(), &why).empty()) {
+    } else if (replay::SaveAutomatic(directory, bytes, name_time_.value_or(platform::local_time_now()), &why).empty()) {
         platform::warn("cannot keep the replay of this match in \"" + directory + "\": " + why);
     }
     if (!record_file_.empty() && !replay::SaveAs(record_file_, bytes, &why)) {

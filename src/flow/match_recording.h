@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "arena/arena.h"
 #include "combat/match.h"
 #include "flow/game_options.h"
+#include "platform/storage.h"
 #include "replay/replay.h"
 
 // The recording of one match: made when the match starts, fed once a frame, kept when the
@@ -28,6 +30,12 @@ public:
 
     // Called once a frame right after the match's update, with the input it took.
     void Add(const FrameInput& input, const TMatch& after) { recorder_.Add(input, after); }
+    // The same for a frame confirmed later, with the match's StateHash after it.
+    void Add(const FrameInput& input, std::uint64_t after_hash) { recorder_.Add(input, after_hash); }
+    // A network match: both sides keep the same frames, in files of the same name, named
+    // by when the host chose the arena.
+    void KeepOnlyFirst(std::uint32_t frames) { recorder_.KeepFirst(frames); }
+    void NameByTime(const platform::LocalTime& when) { name_time_ = when; }
     // Keeps the match; `ended_by_lives` when a tank lost its last life. Called once, when
     // the match loop has ended. A match that never played a frame is not kept. Trouble
     // saving is one line on stderr for each place that failed; play goes on.
@@ -36,5 +44,6 @@ public:
 private:
     replay::Recorder recorder_;
     std::string record_file_;
+    std::optional<platform::LocalTime> name_time_;  // now, unless set
     bool kept_ = false;
 };

@@ -26,23 +26,20 @@ TankSoundView look_at(const TTank& tank) {
     return view;
 }
 
-struct Play {
-    const SoundTakes* sound;
-    int x;
-};
+using Play = MatchHearing::Started;
 
-void note_tank_sounds(const TankSoundView& before, const TTank& tank, const GameSounds& sounds,
+void note_tank_sounds(const TankSoundView& before, const TTank& tank, int which, const GameSounds& sounds,
                       std::vector<Play>& plays) {
     const TBulletRef& bullet = tank.bullet;
     if (bullet) {
         if (before.bullet.lock() != bullet) {
-            plays.push_back({&sounds.shot, tank.x});
+            plays.push_back({&sounds.shot, which, tank.x});
         } else if (bullet->dx != before.bullet_dx || bullet->dy != before.bullet_dy) {
             // Only a bounce changes a bullet's velocity, and only its sign.
-            plays.push_back({&sounds.bounce, bullet->x});
+            plays.push_back({&sounds.bounce, which, bullet->x});
         }
     }
-    if (before.exploding == 0 && tank.exploding != 0) plays.push_back({&sounds.explosion, tank.x});
+    if (before.exploding == 0 && tank.exploding != 0) plays.push_back({&sounds.explosion, which, tank.x});
 }
 
 // The order sounds of one frame start in: the most important first.
@@ -106,9 +103,19 @@ MatchSoundView look_before_updates(const TTank& green, const TTank& red) {
 
 void play_match_sounds(const MatchSoundView& before, const TTank& green, const TTank& red,
                        const GameSounds& sounds) {
+    MatchHearing(sounds).Hear(std::nullopt, before, green, red);
+}
+
+std::vector<MatchHearing::Started> MatchHearing::Hear(std::optional<std::uint32_t> frame,
+                                                      const MatchSoundView& before, const TTank& green,
+                                                      const TTank& red) {
+    const GameSounds& sounds = sounds_;
     std::vector<Play> plays;
-    note_tank_sounds(before.green, green, sounds, plays);
-    note_tank_sounds(before.red, red, sounds, plays);
+    note_tank_sounds(before.green, green, 0, sounds, plays);
+    note_tank_sounds(before.red, red, 1, sounds, plays);
+    if (frame) {
+        std::erase_if(plays, [&](const Play& p) { return !heard_.emplace(*frame, p.tank, p.sound).second; });
+    }
     std::stable_sort(plays.begin(), plays.end(),
                      [&](const Play& a, const Play& b) { return rank(a, sounds) < rank(b, sounds); });
     for (const Play& p : plays) platform::play_sound(p.sound->Next(), p.x);
@@ -119,4 +126,9 @@ void play_match_sounds(const MatchSoundView& before, const TTank& green, const T
             platform::run_engine(e, sounds.engine, tanks[e]->x);
         }
     }
+    return plays;
+}
+
+void MatchHearing::Forget(std::uint32_t frame) {
+    while (!heard_.empty() && std::get<0>(*heard_.begin()) < frame) heard_.erase(heard_.begin());
 }

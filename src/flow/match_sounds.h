@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "combat/tank.h"
@@ -67,3 +70,31 @@ MatchSoundView look_before_updates(const TTank& green, const TTank& red);
 // played (a pause) or the match's end lets the engine fade out on its own.
 void play_match_sounds(const MatchSoundView& before, const TTank& green, const TTank& red,
                        const GameSounds& sounds);
+
+// What the players hear of the frames a match loop plays, by one rule: a frame sounds as
+// play_match_sounds says when it is played. A source that may play a frame again (a network
+// match goes back when the other side's keys turn out other than guessed) numbers its
+// frames: a frame played again sounds only what its earlier playing did not, so the shot
+// the guess missed is heard when the rollback finds it, and no shot is heard twice.
+class MatchHearing {
+public:
+    // A sound a frame started: which, for which tank (0 green, 1 red), where.
+    struct Started {
+        const SoundTakes* sound;
+        int tank;
+        int x;
+    };
+
+    explicit MatchHearing(const GameSounds& sounds) : sounds_(sounds) {}
+    // Called right after a frame's updates with the view taken right before them; `frame`
+    // is its number when it may be played again, nothing otherwise. Returns the sounds it
+    // started, in the order it started them.
+    std::vector<Started> Hear(std::optional<std::uint32_t> frame, const MatchSoundView& before, const TTank& green,
+              const TTank& red);
+    // Frames before `frame` are never played again: what they made is forgotten.
+    void Forget(std::uint32_t frame);
+
+private:
+    const GameSounds& sounds_;
+    std::set<std::tuple<std::uint32_t, int, const SoundTakes*>> heard_;  // frame, tank, sound
+};

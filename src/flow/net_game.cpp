@@ -1,8 +1,6 @@
 // The network game: one machine hosts (green), the other joins (red). Each side samples its
 // player's keys every frame it plays and sends them; the rollback session puts the match
-// together. Sounds: each (frame, tank, sound) is heard once, when its frame is first played,
-// so a rollback that plays the frame again stays silent and one that finds a shot the
-// prediction missed lets it be heard then.
+// together, and the match loop plays it as it plays every match, with its sounds.
 #include "flow/net_game.h"
 
 #include <chrono>
@@ -17,6 +15,8 @@
 #include "flow/match_recording.h"
 #include "flow/screen_pads.h"
 #include "netplay/input_delay.h"
+#include "netplay/net_state.h"
+#include "netplay/peer.h"
 #include "netplay/session.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -26,10 +26,10 @@
 #include "platform/port_mapping.h"
 #include "platform/process.h"
 #include "platform/sound.h"
+#include "platform/storage.h"
 
 namespace {
 
-using netplay::Message;
 using net_screens::message_screen;
 using net_screens::show_lines;
 
@@ -76,6 +76,93 @@ std::string read_map_bytes(const std::string& path, std::string& why, int& statu
 // Esc, or Back on either pad: leaving, from every screen of the network game.
 bool leave_pressed() { return screen_pressed(platform::key::escape, platform::PadButton::back); }
 
+class NetGame;
+
+// The network match as the rollback session plays it, heard as the loop hears every match:
+// a frame played again after a rollback sounds only what it adds.
+class HeardMatch : public netplay::MatchGame {
+public:
+    using MatchGame::MatchGame;
+
+    bool Advance(std::uint32_t frame, std::uint8_t host_input, std::uint8_t joiner_input) override {
+        const MatchSoundView before = look_before_updates(*Match().green, *Match().red);
+        const bool over = MatchGame::Advance(frame, host_input, joiner_input);
+        if (replaying_ != nullptr) replaying_->Hear(frame, before, *Match().green, *Match().red);
+        return over;
+    }
+    // While the other side's keys are taken in, the frames played are played again: heard here.
+    void HearReplays(MatchHearing* hearing) { replaying_ = hearing; }
+
+private:
+    MatchHearing* replaying_ = nullptr;
+};
+
+// The match of a network game, as the match loop plays it: each display frame takes in the
+// other side's keys (which may take the match back and play it forward again), plays the next
+// frame with this side's keys unless the session must wait, and sends them.
+class NetFrames : public FrameSource {
+public:
+    NetFrames(NetGame& net, const KeySet& keys, TMatch start, int start_clock, bool host, int input_delay)
+        : net_(net),
+          keys_(keys),
+          host_(host),
+          game_(std::move(start), start_clock),
+          session_(game_, host ? 0 : 1, input_delay, netplay::MatchGame::HeldBits()) {}
+
+    netplay::Session& Session() { return session_; }
+    // The confirmed frames handed to the recording so far.
+    std::uint32_t Recorded() const { return recorded_; }
+    // The other side left keeping `frames` frames: this side plays and records them too
+    // (their inputs came before its Leave), silently.
+    void PlayKnownTo(std::uint32_t frames, MatchRecording& recording) {
+        session_.PlayKnownTo(frames);
+        Record(&recording);
+    }
+
+    TMatch& Match() override { return game_.Match(); }
+    int FramesNow(MatchHearing& hearing) override;
+    std::optional<std::uint32_t> NextFrame() const override { return session_.Frame(); }
+    bool PlayNext(FrameInput& input) override {
+        const std::uint32_t frame = session_.Frame();
+        session_.Advance(ReadEitherPlayer(keys_).Bits());
+        input = game_.PlayedFrame(frame).input;
+        // A match ends only when both sides confirm its last frame: Over() says so.
+        return false;
+    }
+    bool FinalWhenPlayed() const override { return false; }
+    void AfterFrames(MatchRecording* recording) override;
+    bool Finished() const override { return cannot_go_on_; }
+    bool Over() const override { return session_.ConfirmedOver(); }
+    int ShownClock() const override {
+        const std::uint32_t frame = session_.Frame();
+        return game_.Clock(frame == 0 ? 0 : frame - 1);
+    }
+    // Drawing ends explosions as the frame's update already did; a copy keeps the session's
+    // state out of reach of the picture all the same.
+    void DrawMatch() override {
+        TMatch shown = game_.Match().Clone();
+        shown.DrawPicture(ShownClock());
+    }
+    void DrawOver() override;
+    // Esc leaves at once: the other side hears of it.
+    bool EscFinishesFrame() const override { return false; }
+
+private:
+    NetGame& net_;
+    const KeySet& keys_;
+    bool host_;
+    HeardMatch game_;
+    netplay::Session session_;
+    void Record(MatchRecording* recording);
+
+    bool cannot_go_on_ = false;  // a desync, or trouble on the link
+    std::uint32_t recorded_ = 0;  // confirmed frames handed to the recording
+    std::size_t reported_ = 0;    // confirmed hashes handed to the watch
+    // Real time, as the link keeps it: since when the match could not go on.
+    bool stalled_ = false;
+    std::chrono::steady_clock::time_point stalled_since_ = std::chrono::steady_clock::now();
+};
+
 class NetGame {
 public:
     NetGame(const NetOptions& options, const KeySet& keys, const platform::ImageRef& explosion,
@@ -86,9 +173,9 @@ public:
         Play();
         EndPortMapping();
         // Dropped, never trusted; worth a line for whoever looks into a strange peer.
-        if (malformed_ > 0) {
+        if (peer_ && peer_->Malformed() > 0) {
             std::fprintf(stderr, "brakmoor: %llu malformed packets from the other side were dropped\n",
-                         static_cast<unsigned long long>(malformed_));
+                         static_cast<unsigned long long>(peer_->Malformed()));
         }
         return status_;
     }
@@ -99,59 +186,15 @@ private:
         for (;;) {
             std::optional<netplay::ArenaChoice> choice = options_.host ? HostChooses() : AwaitChoice();
             if (!choice || !PlayMatch(*choice) || !GameOver()) return;
-            ++match_number_;
+            peer_->NextMatch();
         }
     }
 
     // ---- the link ----
 
-    // Takes in what arrived: link events and decoded messages, kept in arrival order.
-    void Poll() {
-        for (platform::NetEvent e = platform::net_poll(link_); e.kind != platform::NetEvent::Kind::none;
-             e = platform::net_poll(link_)) {
-            if (e.kind == platform::NetEvent::Kind::connected) connected_ = true;
-            if (e.kind == platform::NetEvent::Kind::ended) ended_ = e.end;
-            if (e.kind != platform::NetEvent::Kind::received) continue;
-            std::optional<Message> m = netplay::Decode(e.data.data(), e.data.size());
-            if (!m) {
-                ++malformed_;  // never trusted, never fatal
-                continue;
-            }
-            if (std::holds_alternative<netplay::Leave>(*m)) other_left_ = true;
-            inbox_.push_back(std::move(*m));
-        }
-    }
-
-    // Everything that arrived since the last call; messages of no use where we are are
-    // dropped by the caller. A message that comes with the connection itself waits here
-    // for the handshake.
-    std::vector<Message> Pump() {
-        Poll();
-        return std::exchange(inbox_, {});
-    }
-
-    // The first message that arrived and was not taken yet, in arrival order; what comes
-    // after it stays for the screen it belongs to (the host's greeting and its arena
-    // choice may come in one poll).
-    std::optional<Message> TakeFirst() {
-        if (inbox_.empty()) Poll();
-        if (inbox_.empty()) return std::nullopt;
-        Message first = std::move(inbox_.front());
-        inbox_.erase(inbox_.begin());
-        return first;
-    }
-
-    void Send(const Message& m, bool reliable) {
-        const std::vector<std::uint8_t> bytes = netplay::Encode(m);
-        platform::net_send(link_, bytes.data(), bytes.size(), reliable);
-    }
-
     // Esc: the other side hears that we left; this side ends at once.
     bool Leave() {
-        if (link_) {
-            Send(netplay::Leave{}, true);
-            platform::net_disconnect(link_, kLeaveFlushMs);
-        }
+        if (peer_) peer_->Leave(kLeaveFlushMs);
         status_ = platform::exit_status::ok;
         return false;
     }
@@ -168,7 +211,7 @@ private:
     bool EndWith(const std::vector<std::string>& lines, bool about_other_player,
                  int status = platform::exit_status::ok) {
         Say(lines);
-        if (link_) platform::net_disconnect(link_, 0);
+        if (peer_) peer_->Close(0);
         std::vector<std::string> shown = lines;
         shown.push_back(about_other_player ? "Press a key to leave" : "Press 'Esc' to leave");
         message_screen(shown, about_other_player, about_other_player ? kGoodbyeMs : 0, nullptr);
@@ -178,25 +221,26 @@ private:
 
     // The link ended or the other player left: says so and ends.
     bool LinkTrouble() {
-        if (ended_ == platform::NetEnd::busy) return Busy();
-        if (other_left_ || ended_ == platform::NetEnd::left) return EndWith({"The other player left"}, true);
+        if (peer_->Ended() == platform::NetEnd::busy) return Busy();
+        if (peer_->OtherLeft() || peer_->Ended() == platform::NetEnd::left) {
+            return EndWith({"The other player left"}, true);
+        }
         return EndWith({"The connection to the other player was lost"}, true);
     }
     bool Busy() {
         return EndWith({"Connection to " + Where() + " refused", "The host is already playing a match"}, false,
                        platform::exit_status::net_no_connection);
     }
-    bool Trouble() const { return other_left_ || ended_ != platform::NetEnd::none; }
-
     std::string Where() const { return options_.address + ":" + std::to_string(options_.port); }
 
     // ---- connecting ----
 
     bool Connect() {
         std::string why;
+        platform::NetLinkRef link;
         if (options_.host) {
-            link_ = platform::net_host(options_.port, &why);
-            if (!link_) {
+            link = platform::net_host(options_.port, &why);
+            if (!link) {
                 return EndWith({"Cannot wait for a player on port " + std::to_string(options_.port), why}, false,
                                platform::exit_status::net_port_unusable);
             }
@@ -204,18 +248,19 @@ private:
         } else {
             const std::optional<std::string> address = LookUp();
             if (!address) return false;
-            link_ = platform::net_join(*address, options_.port, &why);
-            if (!link_) {
+            link = platform::net_join(*address, options_.port, &why);
+            if (!link) {
                 return EndWith({"Cannot connect to " + Where(), why}, false, platform::exit_status::net_no_connection);
             }
         }
+        peer_.emplace(link);
         const std::vector<std::string> addresses =
             options_.host ? platform::local_addresses() : std::vector<std::string>{};
-        while (!connected_) {
+        while (!peer_->Connected()) {
             if (leave_pressed()) return Leave();
-            Poll();
-            if (ended_ == platform::NetEnd::busy) return Busy();
-            if (ended_ != platform::NetEnd::none) {
+            peer_->Poll();
+            if (peer_->Ended() == platform::NetEnd::busy) return Busy();
+            if (peer_->Ended() != platform::NetEnd::none) {
                 return EndWith({"Connection to " + Where() + " timed out",
                                 "No game answered there: is it hosting, and is its port reachable?"},
                                false, platform::exit_status::net_no_connection);
@@ -267,30 +312,22 @@ private:
 
     // Ends the process with `status` after telling the other side and the router.
     [[noreturn]] void Fail(const std::string& why, int status) {
-        if (link_) {
-            Send(netplay::Leave{}, true);
-            platform::net_disconnect(link_, kLeaveFlushMs);
-        }
+        if (peer_) peer_->Leave(kLeaveFlushMs);
         EndPortMapping();
         platform::fail(why, status);
     }
 
     bool Handshake() {
         const std::uint64_t determinism = netplay::DeterminismHash();
-        Send(netplay::Hello{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION, determinism}, true);
+        peer_->Greet(BRAKMOOR_VERSION, determinism);
         std::optional<netplay::Hello> theirs;
         // Real time, as the link keeps it: the game's clock may be another's in a test.
         const auto since = std::chrono::steady_clock::now();
         while (!theirs) {
             if (leave_pressed()) return Leave();
-            // Messages before the greeting are of no use; those after it wait their turn.
-            while (!theirs) {
-                std::optional<Message> m = TakeFirst();
-                if (!m) break;
-                if (auto* h = std::get_if<netplay::Hello>(&*m)) theirs = *h;
-            }
+            theirs = peer_->TakeHello();
             if (theirs) break;
-            if (Trouble()) return LinkTrouble();
+            if (peer_->Trouble()) return LinkTrouble();
             if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(kHelloMs)) {
                 return EndWith({"Connected to " + (options_.host ? std::string("a player") : Where()) +
                                     ", but no greeting came from its game within " +
@@ -325,8 +362,8 @@ private:
             arena_number = arena_pressed();
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
-            Pump();
-            if (Trouble()) return LinkTrouble(), std::nullopt;
+            peer_->Idle();
+            if (peer_->Trouble()) return LinkTrouble(), std::nullopt;
             show_lines({"Choose map (1-3)", "The other player waits for your choice"});
         }
         std::string why;
@@ -346,9 +383,14 @@ private:
                      platform::exit_status::net_map_refused);
             }
         }
-        netplay::ArenaChoice choice{match_number_, static_cast<std::uint8_t>(arena_number),
-                                    platform::millisecond_clock(), map};
-        Send(choice, true);
+        // Both sides name their replay of the match by the host's wall clock.
+        const platform::LocalTime now = platform::local_time_now();
+        const netplay::WallTime started{static_cast<std::uint16_t>(now.year), static_cast<std::uint8_t>(now.month),
+                                        static_cast<std::uint8_t>(now.day),   static_cast<std::uint8_t>(now.hour),
+                                        static_cast<std::uint8_t>(now.minute), static_cast<std::uint8_t>(now.second)};
+        netplay::ArenaChoice choice{peer_->MatchNumber(), static_cast<std::uint8_t>(arena_number),
+                                    platform::millisecond_clock(), map, started};
+        peer_->OfferArena(choice);
         return choice;
     }
 
@@ -356,66 +398,24 @@ private:
         for (;;) {
             if (leave_pressed()) return Leave(), std::nullopt;
             mute_on_m();
-            if (early_choice_) return std::exchange(early_choice_, std::nullopt);
-            // The match's first keys may come in the same poll as the choice: they stay.
-            for (std::optional<Message> m = TakeFirst(); m; m = TakeFirst()) {
-                auto* choice = std::get_if<netplay::ArenaChoice>(&*m);
-                if (choice && choice->match == match_number_) return *choice;
-            }
-            if (Trouble()) return LinkTrouble(), std::nullopt;
+            if (std::optional<netplay::ArenaChoice> choice = peer_->TakeArena()) return choice;
+            if (peer_->Trouble()) return LinkTrouble(), std::nullopt;
             show_lines({"The host is choosing the map"});
         }
     }
 
     // ---- the match ----
 
-    void TakeMatchMessages() {
-        for (Message& m : Pump()) {
-            if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
-                session_->TakeAck(in->ack);
-                session_->TakeRemote(in->first_frame, in->samples, in->advantage);
-            } else if (auto* h = std::get_if<netplay::StateHash>(&m); h && h->match == match_number_) {
-                session_->TakeRemoteHash(h->frame, h->hash);
-            } else {
-                KeepForLater(m);
-            }
-        }
-    }
+public:
+    netplay::Peer& Peer() { return *peer_; }
+    const NetWatch* Watch() const { return watch_; }
 
-    // The host's next steps may overtake our last frames: kept for the screens they belong to.
-    void KeepForLater(const Message& m) {
-        if (auto* a = std::get_if<netplay::Again>(&m); a && a->match == match_number_) again_seen_ = true;
-        if (auto* c = std::get_if<netplay::ArenaChoice>(&m); c && c->match == match_number_ + 1) early_choice_ = *c;
-    }
-
-    // Our keys the other side still needs, and hashes of newly confirmed states.
-    void SendMatchMessages() {
-        if (auto inputs = session_->OutgoingInputs(match_number_, true)) Send(*inputs, false);
-        for (const netplay::StateHash& h : session_->TakeOutgoingHashes(match_number_)) Send(h, true);
-    }
-
-    void PlaySounds() {
-        for (const netplay::SoundEvent& s : session_->TakeSounds()) {
-            using Kind = netplay::SoundEvent::Kind;
-            const platform::SoundRef& clip = s.kind == Kind::shot     ? sounds_.shot.Next()
-                                             : s.kind == Kind::bounce ? sounds_.bounce.Next()
-                                                                      : sounds_.explosion.Next();
-            platform::play_sound(clip, s.x);
-        }
-    }
-
-    void ReportConfirmed() {
-        if (!watch_ || !watch_->on_confirmed) return;
-        const std::vector<std::uint64_t>& hashes = session_->ConfirmedHashes();
-        for (; reported_ < hashes.size(); ++reported_) {
-            watch_->on_confirmed(match_number_, static_cast<std::uint32_t>(reported_), hashes[reported_]);
-        }
-    }
-
+private:
     bool Desynced(const netplay::ArenaChoice& choice) {
-        const std::uint32_t frame = *session_->DesyncFrame();
-        net_screens::MatchRecord record{BRAKMOOR_VERSION, options_.host, choice.arena_number, choice.start_clock,
-                                        frame, choice.map, session_.get()};
+        netplay::Session& session = frames_->Session();
+        const std::uint32_t frame = *session.DesyncFrame();
+        const netplay::DesyncRecord record{BRAKMOOR_VERSION, options_.host, choice.arena_number, choice.start_clock,
+                                           frame, choice.map, &session};
         const std::string path = net_screens::write_desync_record(record);
         const std::vector<std::string> lines = {
             "The two games disagree about frame " + std::to_string(frame) + ": the match is stopped",
@@ -424,12 +424,12 @@ private:
         // they keep going out for a moment, and the link is closed politely, so it stops at
         // the same frame instead of finding the link lost.
         const int start = platform::millisecond_clock();
-        while (!Trouble() && platform::elapsed_ms(platform::millisecond_clock(), start) < kDesyncShareMs) {
-            TakeMatchMessages();
-            SendMatchMessages();
+        while (!peer_->Trouble() && platform::elapsed_ms(platform::millisecond_clock(), start) < kDesyncShareMs) {
+            peer_->TakeMatchMessages(session);
+            peer_->SendMatchMessages(session);
             show_lines(lines);
         }
-        platform::net_disconnect(link_, kLeaveFlushMs);
+        peer_->Close(kLeaveFlushMs);
         EndWith(lines, false);
         status_ = platform::exit_status::net_desync;
         return false;
@@ -441,7 +441,7 @@ private:
     // The fixed delay, or the one the link's round trip calls for (measured by now: the
     // greeting and the arena choice went there and back).
     int InputDelay() const {
-        return options_.auto_input_delay ? netplay::input_delay_for_round_trip(platform::net_round_trip_ms(link_))
+        return options_.auto_input_delay ? netplay::input_delay_for_round_trip(platform::net_round_trip_ms(peer_->Link()))
                                          : options_.input_delay;
     }
 
@@ -449,121 +449,85 @@ private:
         TMatch start = MatchOn(choice.map);
         // The host checks its map; one sent by another build could still cover a start.
         if (start.green->SolidBlockUnder(*start.arena) || start.red->SolidBlockUnder(*start.arena)) {
-            Send(netplay::Leave{}, true);
+            peer_->Leave(0);
             return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false,
                            platform::exit_status::net_map_refused);
         }
-        session_ = std::make_unique<netplay::Session>(netplay::NetState{std::move(start), {}, {}},
-                                                      options_.host ? netplay::Side::green : netplay::Side::red,
-                                                      choice.start_clock, InputDelay());
-        session_->KeepConfirmedHashes(watch_ && watch_->on_confirmed);
-        reported_ = 0;
+        frames_ = std::make_unique<NetFrames>(*this, keys_, std::move(start), choice.start_clock, options_.host,
+                                              InputDelay());
+        frames_->Session().KeepConfirmedHashes(watch_ && watch_->on_confirmed);
         // Kept as every match is: its confirmed frames, among the automatic saves and in the
         // file --record names.
         replay::About about{BRAKMOOR_VERSION, choice.map};
         about.network = true;
         MatchRecording recording(about, options_.record_file);
-        session_->OnConfirmedFrame([&recording](const FrameInput& input, const TMatch& after) {
-            recording.Add(input, after);
-        });
-        const MatchEnd end = PlayFrames();
-        session_->OnConfirmedFrame(nullptr);
-        recording.Keep(end == MatchEnd::over);
-        switch (end) {
-        case MatchEnd::over: break;
-        case MatchEnd::esc: return Leave();
-        case MatchEnd::desync: return Desynced(choice);
-        case MatchEnd::trouble: return LinkTrouble();
+        if (choice.started.month != 0) {
+            const netplay::WallTime& t = choice.started;
+            recording.NameByTime({t.year, t.month, t.day, t.hour, t.minute, t.second});
         }
-        ReportConfirmed();
-        return true;
-    }
-
-    enum class MatchEnd { over, esc, desync, trouble };
-
-    // The match's frames, one a display frame, until it ends one way or another.
-    MatchEnd PlayFrames() {
-        // Real time, as the link keeps it: since when the match could not go on.
-        bool stalled = false;
-        std::chrono::steady_clock::time_point stalled_since = std::chrono::steady_clock::now();
-        while (!session_->ConfirmedOver()) {
-            if (leave_pressed()) return MatchEnd::esc;
-            mute_on_m();
-            TakeMatchMessages();
-            if (session_->DesyncFrame()) return MatchEnd::desync;
-            if (Trouble()) return MatchEnd::trouble;
-            if (watch_ && watch_->on_match_frame) watch_->on_match_frame(session_->Current().match, options_.host);
-            const bool can_advance = session_->CanAdvance();
-            if (can_advance && !session_->ShouldSlowDown()) {
-                session_->Advance(ReadEitherPlayer(keys_));
-            } else {
-                session_->NoteWait();
-            }
-            if (!can_advance && !stalled) stalled_since = std::chrono::steady_clock::now();
-            stalled = !can_advance;
-            SendMatchMessages();
-            PlaySounds();
-            ReportConfirmed();
-            // Drawing ends explosions as the frame's update already did; a copy keeps the
-            // session's state out of reach of the picture all the same.
-            TMatch shown = session_->Current().match.Clone();
-            shown.DrawPicture(session_->ShownClock());
-            if (stalled) {
-                const auto stalled_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - stalled_since)
-                                            .count();
-                if (stalled_ms >= kStallShownMs) {
-                    // Over the frozen match, in the middle, under the life icons.
-                    const std::string line = "Waiting for the other player... " + std::to_string(stalled_ms / 1000) +
-                                             " s (Esc leaves)";
-                    platform::reset_draw_state();
-                    platform::set_draw_color(255, 255, 255);
-                    const int x = (platform::kDisplayWidth - kGlyphWidth * static_cast<int>(line.size())) / 2;
-                    platform::draw_text(line, static_cast<float>(x), kStallLineY);
-                }
-            }
-            platform::present_frame(platform::kPresentSync);
-            platform::clear_frame();
+        bool quit = false;
+        const LoopEnd end = play_match(*frames_, sounds_, &recording, quit);
+        netplay::Session& session = frames_->Session();
+        if (end == LoopEnd::over) {
+            recording.Keep(true);
+            return true;
         }
-        return MatchEnd::over;
+        // Both sides keep the same frames of a match that ends early: those the side that
+        // left had confirmed, or, when the link is lost, those this side knows both had.
+        if (end == LoopEnd::left) {
+            const std::uint32_t kept = frames_->Recorded();
+            peer_->LeaveKeeping(session, kept, kLeaveFlushMs);
+            recording.KeepOnlyFirst(kept);
+            recording.Keep(false);
+            status_ = platform::exit_status::ok;
+            return false;
+        }
+        if (session.DesyncFrame()) {
+            recording.Keep(false);
+            return Desynced(choice);
+        }
+        if (const std::optional<std::uint32_t> kept = peer_->OtherKept()) {
+            frames_->PlayKnownTo(*kept, recording);
+            recording.KeepOnlyFirst(*kept);
+        } else {
+            recording.KeepOnlyFirst(session.BothConfirmed());
+        }
+        // The other side may have left from its game-over screen, the match over there.
+        recording.Keep(session.ConfirmedOver());
+        return LinkTrouble();
     }
 
     // ---- game over ----
 
+    // The one game-over screen, the link served each frame: the joiner plays on when the
+    // host does; the host's P starts the next match once the other side has all our keys.
     bool GameOver() {
-        const TMatch& match = session_->Current().match;
+        netplay::Session& session = frames_->Session();
+        const TMatch& match = frames_->Match();
         platform::flush_keyboard();
-        bool first_frame = true;
-        bool again = false;
-        for (;;) {
-            if (leave_pressed()) return Leave();
-            mute_on_m();
-            if (first_frame) platform::play_sound(sounds_.game_over, platform::kDisplayWidth / 2);
-            first_frame = false;
-            for (Message& m : Pump()) {
-                if (auto* in = std::get_if<netplay::Inputs>(&m); in && in->match == match_number_) {
-                    session_->TakeAck(in->ack);
-                    session_->TakeRemote(in->first_frame, in->samples, in->advantage);
-                } else {
-                    KeepForLater(m);
-                }
+        bool link_ended = false;
+        const auto serve_link = [&](bool more_asked) -> std::optional<bool> {
+            peer_->TakeMatchMessages(session);
+            if (!options_.host && peer_->TakeAgain()) return true;
+            if (peer_->Trouble()) {
+                link_ended = true;
+                return LinkTrouble();
             }
-            if (again_seen_ && !options_.host) {
-                again_seen_ = false;
-                return true;
-            }
-            if (Trouble()) return LinkTrouble();
             // The other side may still lack some of our last keys to see the end for itself.
-            SendMatchMessages();
-            draw_game_over(*match.green, *match.red,
-                           options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides);
-            platform::present_frame(platform::kPresentSync);
-            if (options_.host && screen_pressed(platform::key::letter('P'), platform::PadButton::start)) again = true;
-            if (again && session_->PeerHasAll()) {
-                Send(netplay::Again{match_number_}, true);
+            peer_->SendMatchMessages(session);
+            if (more_asked && session.PeerHasAll()) {
+                peer_->SendAgain();
                 return true;
             }
-        }
+            return std::nullopt;
+        };
+        const AfterGameOver after = options_.host ? AfterGameOver::play_again : AfterGameOver::host_decides;
+        if (game_over_screen(*match.green, *match.red, sounds_, after, serve_link)) return true;
+        if (link_ended) return false;
+        // The other side may not have seen the end yet: it keeps the whole match too.
+        peer_->LeaveKeeping(session, session.ConfirmedFrame(), kLeaveFlushMs);
+        status_ = platform::exit_status::ok;
+        return false;
     }
 
     NetOptions options_;
@@ -571,20 +535,63 @@ private:
     platform::ImageRef explosion_;
     const GameSounds& sounds_;
     const NetWatch* watch_;
-    platform::NetLinkRef link_;
     platform::PortMappingRef mapping_;  // the host's router asked for its port; null otherwise
-    bool connected_ = false;
-    bool other_left_ = false;
-    platform::NetEnd ended_ = platform::NetEnd::none;
-    std::uint64_t malformed_ = 0;
-    std::vector<Message> inbox_;
-    std::uint16_t match_number_ = 0;
-    std::unique_ptr<netplay::Session> session_;
-    std::size_t reported_ = 0;
-    bool again_seen_ = false;
-    std::optional<netplay::ArenaChoice> early_choice_;
+    std::optional<netplay::Peer> peer_;  // once there is a link
+    std::unique_ptr<NetFrames> frames_;  // the match in play, or the last one
     int status_ = platform::exit_status::ok;
 };
+
+int NetFrames::FramesNow(MatchHearing& hearing) {
+    game_.HearReplays(&hearing);
+    net_.Peer().TakeMatchMessages(session_);
+    game_.HearReplays(nullptr);
+    hearing.Forget(session_.ConfirmedFrame());
+    if (session_.DesyncFrame() || net_.Peer().Trouble()) {
+        cannot_go_on_ = true;
+        return 0;
+    }
+    if (const NetWatch* watch = net_.Watch(); watch && watch->on_match_frame) {
+        watch->on_match_frame(game_.Match(), host_);
+    }
+    const bool can_advance = session_.CanAdvance();
+    if (!can_advance && !stalled_) stalled_since_ = std::chrono::steady_clock::now();
+    stalled_ = !can_advance;
+    if (can_advance && !session_.ShouldSlowDown()) return 1;
+    session_.NoteWait();
+    return 0;
+}
+
+void NetFrames::AfterFrames(MatchRecording* recording) {
+    if (!cannot_go_on_) net_.Peer().SendMatchMessages(session_);
+    Record(recording);
+    const NetWatch* watch = net_.Watch();
+    if (!watch || !watch->on_confirmed) return;
+    const std::vector<std::uint64_t>& hashes = session_.ConfirmedHashes();
+    for (; reported_ < hashes.size(); ++reported_) {
+        watch->on_confirmed(net_.Peer().MatchNumber(), static_cast<std::uint32_t>(reported_), hashes[reported_]);
+    }
+}
+
+void NetFrames::Record(MatchRecording* recording) {
+    for (; recorded_ < session_.ConfirmedFrame(); ++recorded_) {
+        const netplay::MatchGame::Played& played = game_.PlayedFrame(recorded_);
+        if (recording != nullptr) recording->Add(played.input, played.after);
+    }
+}
+
+void NetFrames::DrawOver() {
+    if (!stalled_) return;
+    const auto stalled_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stalled_since_)
+            .count();
+    if (stalled_ms < kStallShownMs) return;
+    // Over the frozen match, in the middle, under the life icons.
+    const std::string line = "Waiting for the other player... " + std::to_string(stalled_ms / 1000) + " s (Esc leaves)";
+    platform::reset_draw_state();
+    platform::set_draw_color(255, 255, 255);
+    const int x = (platform::kDisplayWidth - kGlyphWidth * static_cast<int>(line.size())) / 2;
+    platform::draw_text(line, static_cast<float>(x), kStallLineY);
+}
 
 }  // namespace
 

@@ -1,12 +1,7 @@
 // The screens of a network game besides the match, and the desync record.
 #include "flow/net_screens.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -20,15 +15,6 @@ namespace {
 
 constexpr float kLineHeight = 20.0f;
 
-char hex_digit(int v) { return "0123456789abcdef"[v & 15]; }
-
-std::string hex_of(const std::vector<std::uint8_t>& samples) {
-    std::string out;
-    out.reserve(samples.size());
-    for (const std::uint8_t s : samples) out += hex_digit(s);
-    return out;
-}
-
 std::string state_directory() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
         return std::string(state) + "/brakmoor";
@@ -37,17 +23,6 @@ std::string state_directory() {
         return std::string(home) + "/.local/state/brakmoor";
     }
     return "";
-}
-
-// Makes `dir` and its parents, private to the user; true when it exists afterwards.
-bool make_directories(const std::string& dir) {
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        const std::string part = dir.substr(0, slash);
-        ::mkdir(part.c_str(), 0700);
-        if (slash == std::string::npos) break;
-    }
-    struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -96,42 +71,11 @@ void message_screen(const std::vector<std::string>& lines, bool any_key, int clo
     }
 }
 
-std::string write_desync_record(const MatchRecord& r) {
-    std::string dir = state_directory();
-    if (dir.empty() || !make_directories(dir)) dir = "/tmp";
-    // A name of its own, made new (never a file or link already there: /tmp is everyone's),
-    // readable by the user alone.
-    std::string path = dir + "/desync-" + std::to_string(::getpid()) + "-frame" + std::to_string(r.desync_frame) +
-                       "-XXXXXX.txt";
-    const int fd = ::mkstemps(path.data(), 4);
-    if (fd < 0) return "";
-    // Plain lines: each side's key samples one hex digit a frame (TankInput bits), from
-    // frame 0, with the map's bytes, so the match can be played again to the frame.
-    const netplay::Session& s = *r.session;
-    std::ostringstream out;
-    out << "brakmoor network match record\n"
-        << "version " << r.version << '\n'
-        << "this side " << (r.local_is_green ? "green" : "red") << '\n'
-        << "arena " << r.arena_number << '\n'
-        << "start clock " << r.start_clock << '\n'
-        << "desync frame " << r.desync_frame << '\n'
-        << "green " << hex_of(r.local_is_green ? s.LocalSamples() : s.RemoteSamples()) << '\n'
-        << "red " << hex_of(r.local_is_green ? s.RemoteSamples() : s.LocalSamples()) << '\n'
-        << "map bytes " << r.map.size() << '\n'
-        << r.map;
-    const std::string text = out.str();
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (written < text.size() || !closed) {
-        ::unlink(path.c_str());
-        return "";
-    }
+std::string write_desync_record(const netplay::DesyncRecord& record) {
+    const std::string dir = state_directory();
+    std::string path;
+    if (!dir.empty()) path = netplay::WriteDesyncRecord(record, dir);
+    if (path.empty()) path = netplay::WriteDesyncRecord(record, "/tmp");
     return path;
 }
 

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "combat/tank.h"
-#include "netplay/session.h"
+#include "netplay/peer.h"
 
 namespace net_screens {
 
@@ -24,18 +23,9 @@ void message_screen(const std::vector<std::string>& lines, bool any_key, int clo
 // key's and button's count is read).
 bool any_key_hit();
 
-struct MatchRecord {
-    std::string version;
-    bool local_is_green = true;
-    int arena_number = 0;
-    int start_clock = 0;
-    std::uint32_t desync_frame = 0;
-    std::string map;
-    const netplay::Session* session = nullptr;
-};
-// Writes the keys of a match that went out of step, with all it takes to play it again,
-// under $XDG_STATE_HOME/brakmoor (else ~/.local/state/brakmoor, else the temporary
-// directory). Returns the file's path, or "" when nothing could be written.
-std::string write_desync_record(const MatchRecord& record);
+// Writes the record of a match that went out of step under $XDG_STATE_HOME/brakmoor (else
+// ~/.local/state/brakmoor, else the temporary directory). Returns the file's path, or ""
+// when nothing could be written.
+std::string write_desync_record(const netplay::DesyncRecord& record);
 
 }  // namespace net_screens

@@ -35,7 +35,7 @@ public:
         : watched_(watched), playback_(watched.replay, explosion), viewer_(watched.replay.frames) {}
 
     TMatch& Match() override { return playback_.match(); }
-    int FramesNow() override {
+    int FramesNow(MatchHearing& /*hearing*/) override {
         const replay::ViewerTurn turn = viewer_.Next(read_viewer_keys(), playback_.frame());
         if (turn.seek) replay::Seek(playback_, watched_.snapshots, *turn.seek);
         return turn.play;

@@ -2,6 +2,7 @@
 #include "netplay/net_state.h"
 
 #include <string>
+#include <utility>
 
 namespace netplay {
 
@@ -64,6 +65,25 @@ bool PlayNetFrame(NetState& state, TankInput green_sample, TankInput red_sample,
     if (used) *used = input;
     return state.match.Update(input);
 }
+
+MatchGame::MatchGame(TMatch start, int start_clock) : state_{std::move(start), {}, {}}, start_clock_(start_clock) {}
+
+std::any MatchGame::Save() const { return state_.Clone(); }
+
+void MatchGame::Load(const std::any& saved) { state_ = std::any_cast<const NetState&>(saved).Clone(); }
+
+bool MatchGame::Advance(std::uint32_t frame, std::uint8_t host_input, std::uint8_t joiner_input) {
+    if (played_.size() <= frame) played_.resize(frame + 1);
+    Played& played = played_[frame];
+    const bool over = PlayNetFrame(state_, TankInput::FromBits(host_input), TankInput::FromBits(joiner_input),
+                                   Clock(frame), &played.input);
+    played.after = state_.match.StateHash();
+    return over;
+}
+
+std::uint64_t MatchGame::Hash() const { return state_.Hash(); }
+
+std::uint8_t MatchGame::HeldBits() { return TankInput{false, false, true, false}.Bits(); }
 
 std::uint64_t DeterminismHash() {
     NetState state{TMatch::OnMap(DeterminismArena(), nullptr), {}, {}};

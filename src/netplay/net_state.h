@@ -1,10 +1,13 @@
 // The state a network match carries from frame to frame, and the rule that plays one frame.
 #pragma once
 
+#include <any>
 #include <cstdint>
+#include <vector>
 
 #include "combat/frame_input.h"
 #include "combat/match.h"
+#include "netplay/session.h"
 
 namespace netplay {
 
@@ -35,6 +38,40 @@ struct NetState {
 // `used`, when given, receives the frame input the match took: what a replay keeps.
 bool PlayNetFrame(NetState& state, TankInput green_sample, TankInput red_sample, int clock,
                   FrameInput* used = nullptr);
+
+// A network match as the rollback session plays it: the host's input drives green, the
+// joiner's red, each a TankInput's bits; the clock counts frames from `start_clock`.
+class MatchGame : public Game {
+public:
+    MatchGame(TMatch start, int start_clock);
+
+    std::any Save() const override;
+    void Load(const std::any& saved) override;
+    bool Advance(std::uint32_t frame, std::uint8_t host_input, std::uint8_t joiner_input) override;
+    std::uint64_t Hash() const override;
+
+    // The bits of an input that its player holds rather than presses: drive.
+    static std::uint8_t HeldBits();
+
+    // The match as it stands, at the start of the next frame to play.
+    TMatch& Match() { return state_.match; }
+    const TMatch& Match() const { return state_.match; }
+    // The clock reading of frame `frame`.
+    int Clock(std::uint32_t frame) const { return FrameClock(start_clock_, frame); }
+
+    // What a played frame gave the match, as it was last played: the frame input it took
+    // and the match's StateHash after it. What a replay keeps, once the frame is confirmed.
+    struct Played {
+        FrameInput input;
+        std::uint64_t after = 0;
+    };
+    const Played& PlayedFrame(std::uint32_t frame) const { return played_.at(frame); }
+
+private:
+    NetState state_;
+    int start_clock_;
+    std::vector<Played> played_;
+};
 
 // The hash of a short, fixed match played with fixed key samples on a fixed arena. Two
 // builds that compute any frame differently (another compiler, other floating-point

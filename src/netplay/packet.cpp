@@ -101,12 +101,20 @@ void Put(Writer& w, const ArenaChoice& m) {
     w.U8(m.arena_number);
     w.U32(static_cast<std::uint32_t>(m.start_clock));
     w.Text(m.map, 4);
+    w.U16(m.started.year);
+    for (const std::uint8_t v : {m.started.month, m.started.day, m.started.hour, m.started.minute, m.started.second}) {
+        w.U8(v);
+    }
 }
 void Put(Writer& w, const Again& m) {
     w.U8(kAgain);
     w.U16(m.match);
 }
-void Put(Writer& w, const Leave&) { w.U8(kLeave); }
+void Put(Writer& w, const Leave& m) {
+    assert(m.frames <= kMaxFrame);
+    w.U8(kLeave);
+    w.U32(m.frames);
+}
 void Put(Writer& w, const StateHash& m) {
     w.U8(kHash);
     w.U16(m.match);
@@ -148,6 +156,16 @@ std::optional<Message> GetArena(Reader& r) {
         return std::nullopt;
     }
     m.start_clock = static_cast<std::int32_t>(clock);
+    WallTime& t = m.started;
+    if (!r.U16(t.year) || !r.U8(t.month) || !r.U8(t.day) || !r.U8(t.hour) || !r.U8(t.minute) || !r.U8(t.second) ||
+        t.month > 12 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 60) {
+        return std::nullopt;
+    }
+    return m;
+}
+std::optional<Message> GetLeave(Reader& r) {
+    Leave m;
+    if (!r.U32(m.frames) || m.frames > kMaxFrame) return std::nullopt;
     return m;
 }
 std::optional<Message> GetAgain(Reader& r) {
@@ -179,7 +197,7 @@ std::optional<Message> Decode(const std::uint8_t* data, std::size_t size) {
     case kInputs: m = GetInputs(r); break;
     case kArena: m = GetArena(r); break;
     case kAgain: m = GetAgain(r); break;
-    case kLeave: m = Leave{}; break;
+    case kLeave: m = GetLeave(r); break;
     case kHash: m = GetHash(r); break;
     default: return std::nullopt;
     }

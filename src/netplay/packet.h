@@ -1,4 +1,5 @@
 // The messages two games exchange in a network match, and their strict byte form.
+// Which message may come when, and what it leads to: the table in peer.h.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@ namespace netplay {
 // The first bytes of every handshake: a datagram from anything else is not taken for a game.
 constexpr std::uint32_t kProtocolMagic = 0x52'4D'4B'42;  // "BKMR" on the wire
 // Raised whenever a message's form or meaning changes; both sides must send the same.
-constexpr std::uint16_t kProtocolVersion = 1;
+constexpr std::uint16_t kProtocolVersion = 2;
 
 // Limits a decoder holds every message to; anything past them is malformed.
 constexpr std::size_t kMaxVersionText = 32;
@@ -47,12 +48,26 @@ struct Inputs {
     bool operator==(const Inputs&) const = default;
 };
 
+// A moment on the host's wall clock, to the second: what names both sides' replays of a
+// match. All zero when not known.
+struct WallTime {
+    std::uint16_t year = 0;
+    std::uint8_t month = 0;   // 1..12
+    std::uint8_t day = 0;     // 1..31
+    std::uint8_t hour = 0;    // 0..23
+    std::uint8_t minute = 0;  // 0..59
+    std::uint8_t second = 0;  // 0..60
+
+    bool operator==(const WallTime&) const = default;
+};
+
 // The host's arena for the next match, with the map file's bytes, so both play the same.
 struct ArenaChoice {
     std::uint16_t match = 0;
     std::uint8_t arena_number = 1;  // 1..3
     std::int32_t start_clock = 0;   // the match clock's reading at frame 0
     std::string map;                // the map file's bytes, at most kMaxMapBytes
+    WallTime started;               // when the host chose it
 
     bool operator==(const ArenaChoice&) const = default;
 };
@@ -63,8 +78,11 @@ struct Again {
     bool operator==(const Again&) const = default;
 };
 
-// The sender ends the game (Esc).
+// The sender ends the game (Esc). In a match it keeps the first `frames` frames as its replay,
+// each of them confirmed on its side; the inputs they need went out before, reliably, so the
+// other side can keep the very same frames.
 struct Leave {
+    std::uint32_t frames = 0;  // at most kMaxFrame
     bool operator==(const Leave&) const = default;
 };
 

@@ -1,4 +1,4 @@
-// The rollback session: local keys at once, the other side's predicted, corrected by replay.
+// The rollback session: local inputs at once, the other side's predicted, corrected by replay.
 #include "netplay/session.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@ namespace netplay {
 
 namespace {
 
-constexpr std::uint8_t kForwardBit = 4;  // TankInput::Bits: drive held
 // The side ahead gives up one display frame in this many at most, so a correction is felt
 // as a slightly slower second, never as a stop.
 constexpr int kFramesBetweenSlowDowns = 10;
@@ -18,14 +17,13 @@ constexpr int kLeadToSlowDown = 1;
 
 }  // namespace
 
-Session::Session(NetState start, Side local, int start_clock, int input_delay)
-    : local_side_(local), start_clock_(start_clock), state_(std::move(start)) {
+Session::Session(Game& game, int local_player, int input_delay, std::uint8_t held_bits)
+    : game_(game), local_player_(local_player), held_bits_(held_bits) {
+    assert(local_player == 0 || local_player == 1);
     assert(input_delay >= 0 && input_delay <= 3);
-    // The first frames of a delayed side have no keys: nothing was pressed before the match.
+    // The first frames of a delayed side have no input: nothing was pressed before the match.
     local_.assign(static_cast<std::size_t>(input_delay), 0);
 }
-
-std::uint32_t Session::ConfirmedFrame() const { return confirmed_; }
 
 bool Session::ConfirmedOver() const { return over_frame_ && remote_.size() > *over_frame_; }
 
@@ -49,53 +47,50 @@ std::uint8_t Session::RemoteFor(std::uint32_t frame) const {
     if (frame < remote_.size()) return remote_[frame];
     // The prediction repeats what the other player last held. Presses are events, not
     // states: repeating one would turn the predicted tank every frame, a sure miss.
-    return remote_.empty() ? 0 : static_cast<std::uint8_t>(remote_.back() & kForwardBit);
+    return remote_.empty() ? 0 : static_cast<std::uint8_t>(remote_.back() & held_bits_);
 }
 
 void Session::PlayOne() {
     assert(frame_ < local_.size());
-    saved_.push_back(state_.Clone());
+    saved_.push_back({game_.Save(), game_.Hash()});
     const std::uint8_t remote = RemoteFor(frame_);
-    if (used_remote_.size() <= frame_) {
-        used_remote_.resize(frame_ + 1);
-        used_inputs_.resize(frame_ + 1);
-    }
+    if (used_remote_.size() <= frame_) used_remote_.resize(frame_ + 1);
     used_remote_[frame_] = remote;
-    const TankInput mine = TankInput::FromBits(local_[frame_]);
-    const TankInput theirs = TankInput::FromBits(remote);
-    const bool local_green = local_side_ == Side::green;
-    const int clock = FrameClock(start_clock_, frame_);
-    const bool over = PlayNetFrame(state_, local_green ? mine : theirs, local_green ? theirs : mine, clock,
-                                   &used_inputs_[frame_]);
-    NoteSounds(saved_.back(), frame_, clock);
+    const std::uint8_t mine = local_[frame_];
+    const bool over = local_player_ == 0 ? game_.Advance(frame_, mine, remote) : game_.Advance(frame_, remote, mine);
     if (over) over_frame_ = frame_;
     ++frame_;
 }
 
-void Session::Advance(TankInput local_sample) {
+void Session::Advance(std::uint8_t local_input) {
     assert(CanAdvance());
-    local_.push_back(local_sample.Bits());
+    local_.push_back(local_input);
     PlayOne();
     Confirm();
 }
 
-void Session::TakeRemote(std::uint32_t first_frame, const std::vector<std::uint8_t>& samples, int advantage) {
+void Session::PlayKnownTo(std::uint32_t frames) {
+    while (frame_ < frames && frame_ < local_.size() && frame_ < remote_.size() && !over_frame_) PlayOne();
+    Confirm();
+}
+
+void Session::TakeRemote(std::uint32_t first_frame, const std::vector<std::uint8_t>& inputs, int advantage) {
     remote_advantage_ = advantage;
     std::optional<std::uint32_t> replay_from;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::uint32_t frame = first_frame + static_cast<std::uint32_t>(i);
         if (frame < remote_.size()) continue;
-        if (frame > remote_.size()) break;  // a gap: the samples between are still to come
-        remote_.push_back(samples[i]);
-        if (frame < frame_ && used_remote_[frame] != samples[i] && !replay_from) replay_from = frame;
+        if (frame > remote_.size()) break;  // a gap: the inputs between are still to come
+        remote_.push_back(inputs[i]);
+        if (frame < frame_ && used_remote_[frame] != inputs[i] && !replay_from) replay_from = frame;
     }
     if (replay_from) {
-        // Back to the state at the start of the first frame that assumed wrong: every sample
+        // Back to the state at the start of the first frame that assumed wrong: every input
         // before it is known, so that state is final. Then forward again to where we were.
         const std::uint32_t end = frame_;
         const std::size_t index = *replay_from - saved_base_;
         assert(*replay_from >= saved_base_ && index < saved_.size());
-        state_ = std::move(saved_[index]);
+        game_.Load(saved_[index].state);
         saved_.resize(index);
         frame_ = *replay_from;
         over_frame_.reset();
@@ -128,9 +123,7 @@ void Session::TakeRemoteHash(std::uint32_t frame, std::uint64_t hash) {
 void Session::Confirm() {
     const std::uint32_t now = std::min<std::uint32_t>(frame_, static_cast<std::uint32_t>(remote_.size()));
     for (std::uint32_t f = confirmed_ + 1; f <= now; ++f) {
-        const NetState& s = f == frame_ ? state_ : saved_[f - saved_base_];
-        if (on_confirmed_) on_confirmed_(used_inputs_[f - 1], s.match);
-        const std::uint64_t hash = s.Hash();
+        const std::uint64_t hash = f == frame_ ? game_.Hash() : saved_[f - saved_base_].hash;
         if (keep_hashes_) confirmed_hashes_.push_back(hash);
         if (f % kHashInterval != 0) continue;
         outgoing_hashes_.push_back({0, f, hash});
@@ -149,7 +142,6 @@ void Session::Confirm() {
         ++saved_base_;
     }
     if (saved_.empty()) saved_base_ = frame_;
-    while (!heard_.empty() && std::get<0>(*heard_.begin()) < confirmed_) heard_.erase(heard_.begin());
     // Hashes the other side never sent, or sent long before we confirmed their frames, are
     // of no use any more: the maps stay small whatever the other side sends.
     while (local_hashes_.size() > 64) local_hashes_.erase(local_hashes_.begin());
@@ -178,31 +170,6 @@ std::vector<StateHash> Session::TakeOutgoingHashes(std::uint16_t match) {
     out.swap(outgoing_hashes_);
     for (StateHash& h : out) h.match = match;
     return out;
-}
-
-std::vector<SoundEvent> Session::TakeSounds() {
-    std::vector<SoundEvent> out;
-    out.swap(sounds_);
-    return out;
-}
-
-void Session::NoteSounds(const NetState& before, std::uint32_t frame, int clock) {
-    const auto note = [&](Side side, SoundEvent::Kind kind, int x) {
-        // A frame played again after a rollback makes the same sounds: heard once.
-        if (heard_.emplace(frame, static_cast<int>(side), static_cast<int>(kind)).second) {
-            sounds_.push_back({frame, side, kind, x});
-        }
-    };
-    const auto look = [&](Side side, const TTank& was, const TTank& is) {
-        if (is.bullet && is.bullet->birth_time == clock) {
-            note(side, SoundEvent::Kind::shot, is.x);
-        } else if (is.bullet && was.bullet && (is.bullet->dx != was.bullet->dx || is.bullet->dy != was.bullet->dy)) {
-            note(side, SoundEvent::Kind::bounce, is.bullet->x);
-        }
-        if (was.exploding == 0 && is.exploding != 0) note(side, SoundEvent::Kind::explosion, is.x);
-    };
-    look(Side::green, *before.match.green, *state_.match.green);
-    look(Side::red, *before.match.red, *state_.match.red);
 }
 
 }  // namespace netplay

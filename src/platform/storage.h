@@ -52,6 +52,10 @@ bool make_directories(const std::string& path, std::string* why = nullptr);
 // What write_whole_file does with a file already at the path.
 enum class ExistingFile { replace, keep };
 
+// Who may read what write_whole_file writes: anyone the umask lets (0666 less the umask),
+// or the user alone (0600).
+enum class FileReaders { anyone, owner };
+
 // Writes `bytes` as the file `path`: into a new temporary file beside it, flushed to the
 // disk, then renamed into place. Whoever reads `path` finds either what was there before or
 // all of the new bytes, never a part; a failure (a full disk, a read-only directory) leaves
@@ -62,7 +66,7 @@ enum class ExistingFile { replace, keep };
 // remove_abandoned_temporaries).
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       ExistingFile existing, std::string* why = nullptr,
-                      bool* exists = nullptr);
+                      bool* exists = nullptr, FileReaders readers = FileReaders::anyone);
 
 // Removes from `directory` the temporary files that write_whole_file left there when its
 // process was killed before it could rename or remove them: those of processes that no

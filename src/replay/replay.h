@@ -76,7 +76,12 @@ public:
     // Called once a frame, right after the frame's update: the input that frame took and
     // the match as the update left it.
     void Add(const FrameInput& input, const TMatch& after);
+    // The same, with the match's StateHash after the frame instead of the match (a network
+    // match confirms a frame after it has played on).
+    void Add(const FrameInput& input, std::uint64_t after_hash);
     std::uint32_t frames() const { return static_cast<std::uint32_t>(inputs_.size()); }
+    // Forgets every frame after the first `frames`.
+    void KeepFirst(std::uint32_t frames);
 
     // The replay of every frame added so far, ended as `end` says. Nothing, with the
     // reason in `why`, when there is no frame or the match went past the limits.

@@ -61,6 +61,18 @@ void Recorder::Add(const FrameInput& input, const TMatch& after) {
     if (inputs_.size() % kCheckpointFrames == 0) checkpoints_.push_back(after.StateHash());
 }
 
+void Recorder::Add(const FrameInput& input, std::uint64_t after_hash) {
+    if (inputs_.size() > kMaxFrames) return;
+    inputs_.push_back(input);
+    if (inputs_.size() % kCheckpointFrames == 0) checkpoints_.push_back(after_hash);
+}
+
+void Recorder::KeepFirst(std::uint32_t frames) {
+    if (frames >= inputs_.size()) return;
+    inputs_.resize(frames);
+    checkpoints_.resize(frames / kCheckpointFrames);
+}
+
 std::optional<Replay> Recorder::Finish(End end, std::string* why) const {
     if (inputs_.empty()) return Refuse(why, "no frame was played");
     if (inputs_.size() > kMaxFrames) {

@@ -13,6 +13,7 @@ using namespace std::string_literals;
 
 #include "flow/net_screens.h"
 #include "net_match.h"
+#include "netplay/net_state.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -28,10 +29,11 @@ TEST(DesyncRecord, HoldsBothSidesKeysAndTheMapUnderTheStateDirectory) {
     auto arena = std::make_shared<TArena>();
     arena->SetImage("incbin::block.png");
     arena->Lay(map);
-    netplay::Session session(StartOf(arena), netplay::Side::red, 0, 0);
+    netplay::MatchGame game(TMatch::Create(arena, nullptr), 0);
+    netplay::Session session(game, 1, 0, netplay::MatchGame::HeldBits());
     // Red (this side) pressed 5, 12, 0; green's three frames came as 4, 1, 15.
     session.TakeRemote(0, {4, 1, 15}, 0);
-    for (const int bits : {5, 12, 0}) session.Advance(TankInput::FromBits(static_cast<std::uint8_t>(bits)));
+    for (const int bits : {5, 12, 0}) session.Advance(static_cast<std::uint8_t>(bits));
 
     const std::string path = net_screens::write_desync_record(
         {"9.9", false, 2, -5, 30, map, &session});
@@ -64,9 +66,10 @@ TEST(DesyncRecord, IsANewFileOfTheUsersOwnEveryTime) {
     auto arena = std::make_shared<TArena>();
     arena->SetImage("incbin::block.png");
     arena->Lay(map);
-    netplay::Session session(StartOf(arena), netplay::Side::green, 0, 0);
-    session.Advance(TankInput::FromBits(3));
-    const net_screens::MatchRecord record{"9.9", true, 1, 0, 7, map, &session};
+    netplay::MatchGame game(TMatch::Create(arena, nullptr), 0);
+    netplay::Session session(game, 0, 0, netplay::MatchGame::HeldBits());
+    session.Advance(3);
+    const netplay::DesyncRecord record{"9.9", true, 1, 0, 7, map, &session};
     const std::string first = net_screens::write_desync_record(record);
     const std::string second = net_screens::write_desync_record(record);
     ASSERT_FALSE(first.empty());

@@ -4,7 +4,8 @@
 //   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--esc-at=FRAME]
 //            [--record=FILE] [--input-delay=N] [--drift-at=FRAME]
 // Lines: "confirmed MATCH FRAME HASH", "message TEXT", "notice TEXT" (what a message box
-// showed, the fatal path's), "exit STATUS". The host presses P
+// showed, the fatal path's), "sound NAME" for each sound heard, "engine frames GREEN RED"
+// (frames each tank's engine ran), "exit STATUS". The host presses P
 // half a second into each game-over screen, and Esc into the one after its Nth match (the
 // first without --matches); the other side then hears that it left. With --drift-at, this
 // side's match drifts from the other's from that match frame on (green's hit time, which
@@ -169,6 +170,11 @@ int main(int argc, char** argv) {
     const int status = hl::run_program(RunPeer);
     for (const std::string& w : hl::warnings()) std::fprintf(stderr, "net_peer: %s\n", w.c_str());
     for (const std::string& n : hl::notices()) std::printf("notice %s\n", n.c_str());
+    // What the player heard: each sound, and how many frames each tank's engine ran.
+    for (const hl::SoundPlayed& p : hl::sounds_played()) std::printf("sound %s\n", p.name.c_str());
+    int engine_frames[2] = {0, 0};
+    for (const hl::EngineRun& e : hl::engines_run()) ++engine_frames[e.engine == 0 ? 0 : 1];
+    std::printf("engine frames %d %d\n", engine_frames[0], engine_frames[1]);
     std::printf("exit %d\n", status);
     return status;
 }

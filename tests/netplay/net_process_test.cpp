@@ -22,6 +22,7 @@
 #include "namespaces.h"
 #include "netplay/net_state.h"
 #include "netplay/packet.h"
+#include "netplay/session.h"
 #include "assets/assets.h"
 #include "replay/replay.h"
 #include "platform/headless_control.h"
@@ -176,6 +177,19 @@ TEST_P(WholeMatch, BothSidesConfirmTheSameFramesAndEndAlike) {
     EXPECT_TRUE(std::find(replays.begin(), replays.end(), recorded) != replays.end());
     // The host left from the game-over screen; the other side was told.
     EXPECT_NE(join.Out().find("message The other player left"), std::string::npos) << join.Out().substr(0, 300);
+    // Each side heard the match as a match at one keyboard sounds: shots, hits, both tanks'
+    // engines, and the game-over sting.
+    for (const Child* side : {&host, &join}) {
+        for (const char* sound : {"sound incbin::shot", "sound incbin::explosion", "sound incbin::game_over"}) {
+            EXPECT_NE(side->Out().find(sound), std::string::npos) << sound;
+        }
+        int green = 0, red = 0;
+        const std::size_t at = side->Out().find("engine frames ");
+        ASSERT_NE(at, std::string::npos);
+        std::istringstream(side->Out().substr(at + 14)) >> green >> red;
+        EXPECT_GT(green, 100);
+        EXPECT_GT(red, 100);
+    }
     std::printf("%s: %zu confirmed frames\n", c.name, host_hashes.size());
 }
 
@@ -427,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
     Handshakes, Refusal,
     ::testing::Values(RefusalCase{"other_version", "0.9", true,
                                   "Refused: the versions differ This game is version " BRAKMOOR_VERSION
-                                  " (protocol 1) The other game is version 0.9 (protocol 1)"},
+                                  " (protocol 2) The other game is version 0.9 (protocol 2)"},
                       RefusalCase{"other_computation", BRAKMOOR_VERSION, false,
                                   "Refused: the two games compute matches differently"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -727,6 +741,135 @@ TEST_F(NetProcess, TheHostAsksItsRouterForThePortAndTakesItBack) {
             EXPECT_LT(asked, removed) << router;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The replays one side kept under `data`: file name -> bytes.
+std::map<std::string, std::string> KeptReplays(const std::string& data) {
+    std::map<std::string, std::string> kept;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(data + "/brakmoor/replays", ignored)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        kept[entry.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return kept;
+}
+
+struct EarlyEnd {
+    const char* name;
+    bool host_leaves;  // else the joiner presses Esc
+};
+
+class MatchEndedEarly : public NetProcess, public ::testing::WithParamInterface<EarlyEnd> {};
+
+// A match that ends before a tank has lost its last life, by Esc on either side: both sides
+// keep the very same replay, byte for byte, under the same name (the host's time of choosing
+// the arena), and it plays back as the match both confirmed.
+TEST_P(MatchEndedEarly, BothSidesKeepTheSameReplayUnderTheSameName) {
+    const EarlyEnd c = GetParam();
+    const int relay_port = FreeUdpPort();
+    // Each side keeps its replays in a folder of its own, as two machines do.
+    ::setenv("XDG_DATA_HOME", dir_.file("host-data").c_str(), 1);
+    std::vector<std::string> host_args = Peer(HostArg(), 21);
+    if (c.host_leaves) host_args.push_back("--esc-at=250");
+    Child host(host_args, dir_.path(), "host");
+    Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), "20", "10", "3", "5", "120"},
+                dir_.path(), "relay");
+    ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+    ::setenv("XDG_DATA_HOME", dir_.file("join-data").c_str(), 1);
+    std::vector<std::string> join_args = Peer(JoinArg(relay_port), 22);
+    if (!c.host_leaves) join_args.push_back("--esc-at=250");
+    Child join(join_args, dir_.path(), "join");
+    const std::optional<int> host_status = host.Wait(60000);
+    const std::optional<int> join_status = join.Wait(20000);
+    relay.Stop();
+    ASSERT_TRUE(host_status && join_status) << host.Out().substr(0, 500) << join.Out().substr(0, 500);
+    EXPECT_EQ(*host_status, 0) << host.Err();
+    EXPECT_EQ(*join_status, 0) << join.Err();
+    Child& stayer = c.host_leaves ? join : host;
+    EXPECT_NE(stayer.Out().find("message The other player left"), std::string::npos) << stayer.Out().substr(0, 300);
+
+    const auto host_kept = KeptReplays(dir_.file("host-data"));
+    const auto join_kept = KeptReplays(dir_.file("join-data"));
+    ASSERT_EQ(host_kept.size(), 1u);
+    ASSERT_EQ(join_kept.size(), 1u);
+    EXPECT_EQ(host_kept.begin()->first, join_kept.begin()->first);
+    EXPECT_TRUE(host_kept.begin()->second == join_kept.begin()->second) << "the two files differ";
+    const std::string& bytes = host_kept.begin()->second;
+    std::string why;
+    const auto decoded =
+        replay::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &why);
+    ASSERT_TRUE(decoded) << why;
+    EXPECT_EQ(decoded->end, replay::End::abandoned);
+    // Esc came mid-match, well after its first frames were confirmed on both sides.
+    EXPECT_GT(decoded->frames, 60u);
+    platform::headless::reset();
+    register_embedded_images();
+    EXPECT_TRUE(replay::Verify(*decoded, &why)) << why;
+    std::printf("%s: both kept %u frames as %s\n", c.name, decoded->frames, host_kept.begin()->first.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Esc, MatchEndedEarly,
+                         ::testing::Values(EarlyEnd{"host_leaves", true}, EarlyEnd{"joiner_leaves", false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The link is cut for good in the middle of a match, both ways at once: both sides find it
+// lost and keep, of the frames they confirmed, those they know the other side confirmed
+// too. Nothing passes the cut, so neither learns what the other heard last: the two replays
+// hold the same match, under the same name, but one may stop a few frames before the other.
+TEST_F(NetProcess, ALostLinkLeavesBothSidesTheSameMatchUnderTheSameName) {
+    const int relay_port = FreeUdpPort();
+    ::setenv("XDG_DATA_HOME", dir_.file("host-data").c_str(), 1);
+    Child host(Peer(HostArg(), 23), dir_.path(), "host");
+    Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), "10", "5", "0", "7", "200",
+                 "--cut=30000"},
+                dir_.path(), "relay");
+    ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+    ::setenv("XDG_DATA_HOME", dir_.file("join-data").c_str(), 1);
+    Child join(Peer(JoinArg(relay_port), 24), dir_.path(), "join");
+    ASSERT_TRUE(join.WaitForOut("confirmed 0 200 ", 60000)) << join.Err();
+    relay.Kill(SIGUSR1);
+    const std::string lost = "message The connection to the other player was lost";
+    ASSERT_TRUE(host.WaitForOut(lost, 15000)) << host.Out().substr(0, 500);
+    ASSERT_TRUE(join.WaitForOut(lost, 5000)) << join.Out().substr(0, 500);
+    ASSERT_TRUE(host.Wait(10000));
+    ASSERT_TRUE(join.Wait(10000));
+    relay.Stop();
+    const auto host_kept = KeptReplays(dir_.file("host-data"));
+    const auto join_kept = KeptReplays(dir_.file("join-data"));
+    ASSERT_EQ(host_kept.size(), 1u);
+    ASSERT_EQ(join_kept.size(), 1u);
+    EXPECT_EQ(host_kept.begin()->first, join_kept.begin()->first);
+    std::vector<replay::Replay> both;
+    for (const auto* kept : {&host_kept, &join_kept}) {
+        const std::string& bytes = kept->begin()->second;
+        std::string why;
+        auto decoded = replay::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &why);
+        ASSERT_TRUE(decoded) << why;
+        platform::headless::reset();
+        register_embedded_images();
+        EXPECT_TRUE(replay::Verify(*decoded, &why)) << why;
+        both.push_back(std::move(*decoded));
+    }
+    // The same match: every second's state hash the shorter holds, the longer holds too.
+    const replay::Replay& shorter = both[0].frames <= both[1].frames ? both[0] : both[1];
+    const replay::Replay& longer = both[0].frames <= both[1].frames ? both[1] : both[0];
+    // The cut came once the joiner had confirmed 200 frames: nearly all of them are kept.
+    EXPECT_GE(shorter.frames, 180u);
+    EXPECT_LE(longer.frames - shorter.frames, netplay::Session::kMaxPrediction);
+    ASSERT_LE(shorter.checkpoints.size(), longer.checkpoints.size());
+    for (std::size_t i = 0; i < shorter.checkpoints.size(); ++i) {
+        EXPECT_EQ(shorter.checkpoints[i], longer.checkpoints[i]) << "second " << i + 1;
+    }
+    std::printf("after the lost link the host kept %u frames, the joiner %u\n", both[0].frames, both[1].frames);
 }
 
 }  // namespace

@@ -19,11 +19,13 @@ std::vector<Message> EveryKind() {
         netplay::Inputs{3, 100, 95, -4, {0, 1, 2, 4, 8, 15}},
         netplay::Inputs{0, 0, netplay::kMaxFrame - 120, 127,
                         std::vector<std::uint8_t>(netplay::kMaxInputsPerPacket, 5)},
-        netplay::ArenaChoice{2, 3, -123456, "1111\n2 3\r\n"},
-        netplay::ArenaChoice{1, 1, 0, std::string(netplay::kMaxMapBytes, '1')},
-        netplay::ArenaChoice{1, 2, 7, ""},
+        netplay::ArenaChoice{2, 3, -123456, "1111\n2 3\r\n", {}},
+        netplay::ArenaChoice{1, 1, 0, std::string(netplay::kMaxMapBytes, '1'), {}},
+        netplay::ArenaChoice{1, 2, 7, "", {}},
+        netplay::ArenaChoice{0, 1, 7, "1", {2026, 12, 31, 23, 59, 60}},
         netplay::Again{9},
         netplay::Leave{},
+        netplay::Leave{netplay::kMaxFrame},
         netplay::StateHash{4, 600, 0xfedcba9876543210ull},
     };
 }
@@ -86,7 +88,10 @@ TEST(Packet, FieldsOutOfRangeAreRefused) {
         {"map longer than allowed", {3, 0, 0, 1, 0, 0, 0, 0, 0x01, 0x00, 0x01, 0x00}},
         {"map length past the bytes", {3, 0, 0, 1, 0, 0, 0, 0, 5, 0, 0, 0, '1', '1'}},
         {"hash frame past the last", {6, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"leave with a byte more", {5, 0}},
+        {"leave with a byte more", {5, 0, 0, 0, 0, 0}},
+        {"leave keeping frames past the last", {5, 0, 0, 0, 0x80}},
+        {"arena chosen in month 13", {3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xea, 0x07, 13, 1, 0, 0, 0}},
+        {"arena chosen at hour 24", {3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xea, 0x07, 1, 1, 24, 0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Decode(c.bytes.data(), c.bytes.size())) << c.what;

@@ -7,14 +7,18 @@
 #include <set>
 #include <tuple>
 
+#include "flow/match_sounds.h"
 #include "net_match.h"
+#include "netplay/net_state.h"
 #include "netplay/session.h"
 
 namespace {
 
 using namespace net_test;
 using netplay::Session;
-using netplay::Side;
+
+constexpr int kHost = 0;
+constexpr int kJoiner = 1;
 
 // A one-way link counted in display frames: each packet arrives after a random delay of
 // `delay` to `delay + jitter` frames (so later ones may overtake), or is lost.
@@ -59,27 +63,50 @@ protected:
     void SetUp() override { FreshProcess(); }
 };
 
-// One side of the match: its session, the keys its player presses, what it heard.
+// The match one side plays, heard as the game hears it: every frame the session plays, the
+// first time or again after a rollback, goes through the match loop's rule for sounds.
+// What it started is noted as (frame, tank 0 green / 1 red, sound 0 shot / 2 explosion).
+class HeardGame : public netplay::MatchGame {
+public:
+    explicit HeardGame(TMatch start) : MatchGame(std::move(start), kStartClock) {}
+
+    bool Advance(std::uint32_t frame, std::uint8_t host_input, std::uint8_t joiner_input) override {
+        const MatchSoundView before = look_before_updates(*Match().green, *Match().red);
+        const bool over = MatchGame::Advance(frame, host_input, joiner_input);
+        for (const MatchHearing::Started& s : hearing.Hear(frame, before, *Match().green, *Match().red)) {
+            const int kind = s.sound == &sounds.shot ? 0 : s.sound == &sounds.explosion ? 2 : 1;
+            if (!heard.emplace(frame, s.tank, kind).second) ++heard_twice;
+        }
+        return over;
+    }
+
+    GameSounds sounds;  // no takes: nothing is played, what would be is noted
+    MatchHearing hearing{sounds};
+    std::set<std::tuple<std::uint32_t, int, int>> heard;
+    int heard_twice = 0;
+};
+
+// One side of the match: its game and session, the keys its player presses.
 struct Peer {
+    Peer(TMatch start, int player, int input_delay, const std::vector<TankInput>* hands_)
+        : game(std::move(start)), session(game, player, input_delay, netplay::MatchGame::HeldBits()), hands(hands_) {}
+
+    HeardGame game;
     Session session;
     const std::vector<TankInput>* hands;
     std::uint32_t sampled = 0;
-    std::set<std::tuple<std::uint32_t, int, int>> heard;
-    int heard_twice = 0;
 
     void Tick(std::uint64_t now, Link& out) {
         if (session.CanAdvance() && !session.ShouldSlowDown()) {
             const TankInput sample = sampled < hands->size() ? (*hands)[sampled] : TankInput{};
             ++sampled;
-            session.Advance(sample);
+            session.Advance(sample.Bits());
         } else {
             session.NoteWait();
         }
         if (auto inputs = session.OutgoingInputs(0, true)) out.Send(now, *inputs);
         for (const auto& h : session.TakeOutgoingHashes(0)) out.Send(now, h);
-        for (const auto& s : session.TakeSounds()) {
-            if (!heard.emplace(s.frame, static_cast<int>(s.tank), static_cast<int>(s.kind)).second) ++heard_twice;
-        }
+        game.hearing.Forget(session.ConfirmedFrame());
     }
     void Receive(const std::vector<netplay::Message>& messages) {
         for (const auto& m : messages) {
@@ -106,8 +133,8 @@ TEST_P(SessionPair, BothConfirmTheStraightMatch) {
     red_acts.insert(red_acts.end(), red_hands.begin(), red_hands.end() - c.input_delay);
     const StraightPlay straight = PlayStraight(arena, green_acts, red_acts);
 
-    Peer green{Session(StartOf(arena), Side::green, kStartClock, c.input_delay), &green_hands, 0, {}, 0};
-    Peer red{Session(StartOf(arena), Side::red, kStartClock, c.input_delay), &red_hands, 0, {}, 0};
+    Peer green(TMatch::Create(arena, nullptr), kHost, c.input_delay, &green_hands);
+    Peer red(TMatch::Create(arena, nullptr), kJoiner, c.input_delay, &red_hands);
     green.session.KeepConfirmedHashes(true);
     red.session.KeepConfirmedHashes(true);
     Link to_red{c.delay, c.jitter, c.loss_percent, std::mt19937(1), {}};
@@ -131,12 +158,12 @@ TEST_P(SessionPair, BothConfirmTheStraightMatch) {
         }
         EXPECT_EQ(p->session.ConfirmedOver(), straight.over);
         EXPECT_FALSE(p->session.DesyncFrame());
-        EXPECT_EQ(p->heard_twice, 0);
+        EXPECT_EQ(p->game.heard_twice, 0);
         // Every shot and hit that happened in a confirmed frame was heard, whichever side
         // learned of it late.
         for (const auto& event : straight.shots_and_hits) {
             if (std::get<0>(event) >= hashes.size()) continue;
-            EXPECT_TRUE(p->heard.count(event)) << "frame " << std::get<0>(event) << " tank " << std::get<1>(event)
+            EXPECT_TRUE(p->game.heard.count(event)) << "frame " << std::get<0>(event) << " tank " << std::get<1>(event)
                                                << " sound " << std::get<2>(event);
         }
     }
@@ -162,18 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Conditions{"map3_input_delay_2", 3, 3, 2, 5, 2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// Two sides whose states part (here one of them starts with a turn press the other never
-// saw) find out from the hashes they exchange, both at the same frame, and play no further
+// Two sides whose states part (here one of them starts with its green tank turned, which
+// the other never saw) find out from the hashes they exchange, both at the same frame, and play no further
 // confirmed frames without saying so.
 TEST(SessionDesync, BothSidesNameTheFirstHashedFrameThatDiffers) {
     FreshProcess();
     const TArenaRef arena = ShippedArena(1);
-    netplay::NetState odd = StartOf(arena);
-    odd.pending_green.turn_left = true;
+    TMatch odd = TMatch::Create(arena, nullptr);
+    odd.green->angle = 315;
     const std::vector<TankInput> green_hands = RandomSamples(5, 200);
     const std::vector<TankInput> red_hands = RandomSamples(6, 200);
-    Peer green{Session(StartOf(arena), Side::green, kStartClock, 0), &green_hands, 0, {}, 0};
-    Peer red{Session(std::move(odd), Side::red, kStartClock, 0), &red_hands, 0, {}, 0};
+    Peer green(TMatch::Create(arena, nullptr), kHost, 0, &green_hands);
+    Peer red(std::move(odd), kJoiner, 0, &red_hands);
     Link to_red{2, 1, 0, std::mt19937(1), {}};
     Link to_green{2, 1, 0, std::mt19937(2), {}};
     for (std::uint64_t tick = 0; tick < 150; ++tick) {
@@ -195,8 +222,8 @@ TEST(SessionPace, TheSideAheadSlowsDownGentlyUntilBothAreInStep) {
     const TArenaRef arena = ShippedArena(2);
     const std::vector<TankInput> green_hands = RandomSamples(7, 2000);
     const std::vector<TankInput> red_hands = RandomSamples(8, 2000);
-    Peer green{Session(StartOf(arena), Side::green, kStartClock, 0), &green_hands, 0, {}, 0};
-    Peer red{Session(StartOf(arena), Side::red, kStartClock, 0), &red_hands, 0, {}, 0};
+    Peer green(TMatch::Create(arena, nullptr), kHost, 0, &green_hands);
+    Peer red(TMatch::Create(arena, nullptr), kJoiner, 0, &red_hands);
     Link to_red{3, 0, 0, std::mt19937(1), {}};
     Link to_green{3, 0, 0, std::mt19937(2), {}};
     constexpr std::uint64_t kHeadStart = 6;
@@ -218,5 +245,64 @@ TEST(SessionPace, TheSideAheadSlowsDownGentlyUntilBothAreInStep) {
     const netplay::SessionStats& st = green.session.Stats();
     EXPECT_EQ(st.waits - at_start.waits, st.slow_downs - at_start.slow_downs);
 }
+
+}  // namespace
+
+namespace {
+
+// The other side's keys for frames not yet known are guessed from the last known frame: a
+// held drive goes on, but a turn or fire press is an edge (read once, then gone) and is
+// never repeated. Rollback mends every guess before its frame is confirmed, so only the
+// frames played on a guess show it: these are looked at before the other side's keys come.
+struct PredictionCase {
+    const char* name;
+    TankInput last_known;  // the host's keys in the last frame this side knows
+};
+
+class Prediction : public ::testing::TestWithParam<PredictionCase> {
+protected:
+    void SetUp() override { FreshProcess(); }
+};
+
+TEST_P(Prediction, RepeatsAHeldDriveButNeverAPress) {
+    const TankInput last = GetParam().last_known;
+    constexpr std::uint32_t kKnown = 20;
+    constexpr std::uint32_t kGuessed = 6;
+    netplay::MatchGame game(TMatch::Create(ShippedArena(1), nullptr), kStartClock);
+    Session session(game, kJoiner, 0, netplay::MatchGame::HeldBits());
+    // The host drove up to here and pressed nothing; then its last known frame.
+    std::vector<std::uint8_t> host(kKnown - 1, TankInput{false, false, true, false}.Bits());
+    host.push_back(last.Bits());
+    session.TakeRemote(0, host, 0);
+    for (std::uint32_t f = 0; f < kKnown; ++f) session.Advance(0);
+
+    const TTank& green = *game.Match().green;
+    for (std::uint32_t f = kKnown; f < kKnown + kGuessed; ++f) {
+        ASSERT_TRUE(session.CanAdvance());
+        const float angle = green.angle;
+        const int x = green.x, y = green.y;
+        const bool had_bullet = green.bullet != nullptr;
+        session.Advance(0);
+        SCOPED_TRACE("guessed frame " + std::to_string(f));
+        ASSERT_LT(session.ConfirmedFrame(), f + 1) << "the frame must still be a guess";
+        EXPECT_EQ(TankInput::FromBits(session.AssumedRemote(f)), (TankInput{false, false, last.forward, false}));
+        // What the guess did to the host's tank: no turn, no new shot, a step while it drives.
+        EXPECT_EQ(green.angle, angle);
+        if (!had_bullet) {
+            EXPECT_EQ(green.bullet, nullptr);
+        }
+        EXPECT_EQ(green.x != x || green.y != y, last.forward);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastKnownKeys, Prediction,
+    ::testing::Values(PredictionCase{"drive_held", {false, false, true, false}},
+                      PredictionCase{"drive_and_turn_left", {true, false, true, false}},
+                      PredictionCase{"drive_and_fire", {false, false, true, true}},
+                      PredictionCase{"turn_right_standing", {false, true, false, false}},
+                      PredictionCase{"fire_standing", {false, false, false, true}},
+                      PredictionCase{"every_key", {true, true, true, true}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

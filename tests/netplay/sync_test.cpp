@@ -2,10 +2,12 @@
 // every frame and played forward, it stays the match played straight through.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <deque>
 
 #include "controls/controls.h"
 #include "net_match.h"
+#include "netplay/net_state.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -25,26 +27,26 @@ TEST_P(SyncTest, RolledBackEveryFrameAndReplayedEqualsStraightPlay) {
     const std::vector<TankInput> red = RandomSamples(200u + static_cast<unsigned>(GetParam()), kFrames);
     const StraightPlay straight = PlayStraight(arena, green, red);
 
-    netplay::NetState state = StartOf(arena);
-    std::deque<netplay::NetState> saved;  // saved[i]: the state at the start of frame first + i
+    // The match as the rollback session plays it: saved, loaded, advanced and hashed.
+    netplay::MatchGame game(TMatch::Create(arena, nullptr), kStartClock);
+    std::deque<std::any> saved;  // saved[i]: the state at the start of frame first + i
     std::uint32_t first = 0;
     int hits = 0;
     for (std::uint32_t f = 0; f < straight.hashes.size(); ++f) {
-        saved.push_back(state.Clone());
+        saved.push_back(game.Save());
         if (saved.size() > 9) {
             saved.pop_front();
             ++first;
         }
-        const int lives = state.match.green->lives + state.match.red->lives;
-        netplay::PlayNetFrame(state, green[f], red[f], netplay::FrameClock(kStartClock, f));
-        // Back 1..8 frames to a saved state, then forward again to where we were.
+        const int lives = game.Match().green->lives + game.Match().red->lives;
+        game.Advance(f, green[f].Bits(), red[f].Bits());
+        // Back 1..8 frames to a saved state (each is gone back to several times), then
+        // forward again to where we were.
         const std::uint32_t back = std::min<std::uint32_t>(1 + f % 8, f + 1 - first);
-        state = saved[f + 1 - back - first].Clone();
-        for (std::uint32_t g = f + 1 - back; g <= f; ++g) {
-            netplay::PlayNetFrame(state, green[g], red[g], netplay::FrameClock(kStartClock, g));
-        }
-        ASSERT_EQ(state.Hash(), straight.hashes[f]) << "frame " << f;
-        hits += lives - (state.match.green->lives + state.match.red->lives);
+        game.Load(saved[f + 1 - back - first]);
+        for (std::uint32_t g = f + 1 - back; g <= f; ++g) game.Advance(g, green[g].Bits(), red[g].Bits());
+        ASSERT_EQ(game.Hash(), straight.hashes[f]) << "frame " << f;
+        hits += lives - (game.Match().green->lives + game.Match().red->lives);
     }
     // A replay that never met a bullet, a hit or an explosion would prove little.
     EXPECT_GT(hits, 0);

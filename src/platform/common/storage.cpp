@@ -52,13 +52,14 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // A new, empty file beside the destination, with a name no other writer picks: this
 // process's id and a count. Returns the descriptor, or -1 with errno set.
-int create_temporary(const std::string& directory, std::string& name) {
+int create_temporary(const std::string& directory, std::string& name, FileReaders readers) {
     static unsigned count = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = directory + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
                std::to_string(count++) + std::string(kTemporarySuffix);
-        // 0666 less the umask, as any file the user makes.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // 0666 less the umask, as any file the user makes, unless it is the user's alone.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              readers == FileReaders::owner ? 0600 : 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -137,12 +138,12 @@ bool make_directories(const std::string& path, std::string* why) {
 }
 
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                      ExistingFile existing, std::string* why, bool* exists) {
+                      ExistingFile existing, std::string* why, bool* exists, FileReaders readers) {
     if (exists) *exists = false;
     const std::string directory = directory_of(path);
     remove_abandoned_temporaries(directory);
     std::string temporary;
-    const int fd = create_temporary(directory, temporary);
+    const int fd = create_temporary(directory, temporary, readers);
     if (fd < 0) return fail_errno(why);
     // fsync before the rename: otherwise a crash soon after could leave the new name on an
     // empty file, the very half-written file this is here to prevent.
