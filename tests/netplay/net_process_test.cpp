@@ -288,8 +288,9 @@ TEST_F(NetProcess, GamesThatDisagreeStopAtTheSameFrameAndLeaveTheKeys) {
     const long frame = frame_named(host.Out());
     ASSERT_GE(frame, 0) << host.Out().substr(0, 2000);
     EXPECT_EQ(frame_named(join.Out()), frame);
-    // The drift starts at the joiner's 120th match frame; the hashes go every 30 frames.
-    EXPECT_GE(frame, 100);
+    // The drift starts once the joiner has confirmed frame 120, so no frame before it can
+    // differ; the hashes go every 30 frames.
+    EXPECT_GE(frame, 120);
     EXPECT_LE(frame, 400);
 
     // Each side's record, found under the state directory the test gave them.
