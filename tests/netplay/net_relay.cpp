@@ -15,7 +15,8 @@
 //   --report=MS    every MS milliseconds prints "report MICROSECONDS BYTES_TO_TARGET
 //                  BYTES_TO_CLIENT", the bytes sent on so far, on the steady clock that
 //                  every process on this machine shares (as "mended at MICROSECONDS" is)
-// On its way out it prints "bytes TO_TARGET TO_CLIENT DATAGRAMS_TO_TARGET DATAGRAMS_TO_CLIENT".
+// It prints "client port PORT" when the client first writes (the port the client's game
+// listens on). On its way out it prints "bytes TO_TARGET TO_CLIENT DATAGRAMS_TO_TARGET DATAGRAMS_TO_CLIENT".
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
             if (i == 0 && !have_client) {
                 client = from;
                 have_client = true;
+                std::printf("client port %d\n", ntohs(client.sin_port));
+                std::fflush(stdout);
             }
             if (i == 1 && !have_client) continue;
             if (cut && (i == 0 || !one_way)) continue;
