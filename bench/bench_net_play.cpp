@@ -15,8 +15,9 @@
 // link's mending until each side confirms a new frame.
 // Target: at 100 ms round trip, at most 5 jumps a minute larger than 6 px and none larger
 // than 12 px. Prints the numbers and never fails on them.
-//   bench_net_play [--seconds=N] [--round-trip=MS [--input-delay=D]]
-// (each run plays about N seconds, default 120; with --round-trip, that one run only; with
+//   bench_net_play [--seconds=N] [--round-trip=MS [--input-delay=D] [--calm]] [--outage=MS]
+// (each run plays about N seconds, default 120; with --round-trip or --outage, that one run
+// only; --calm: players that turn at most once a second, see net_peer; with
 // BENCH_NET_PLAY_KEEP set, the games' and the relay's output stay in the folder it names)
 #include <algorithm>
 #include <chrono>
@@ -147,7 +148,7 @@ double Largest(const std::vector<double>& v) {
 
 struct PressTimes {
     std::vector<double> own_frames;  // display frames from a press to its own screen
-    std::vector<double> lag_ms;      // ms from one's own screen to the other side's
+    std::vector<double> other_ms;    // ms from a press to the other side's screen
 };
 
 struct Turn {
@@ -168,32 +169,33 @@ std::vector<Turn> Turns(const SideLog& log, int tank) {
     return turns;
 }
 
-// How soon the turns of `mine`'s tank show: on its own screen, from presses with no other
-// press within 4 frames either side; on the other's, each turn of the own screen against the
-// next turn there to the same heading within a second (the other side never guesses a turn,
-// so both see the same turns in turn, except that two turns learnt late show as one).
-void TimePresses(const SideLog& mine, const SideLog& theirs, PressTimes& times) {
+// How soon the turns of `mine`'s tank show, for presses with no other press of that player
+// within `alone` display frames either side: on its own screen, the first change of heading
+// within 4 frames of the frame that read the press; on the other's, when `alone` spans a
+// second or more (so nothing else of that tank's heading is on its way), the first change of
+// its heading there after the press, within a second.
+void TimePresses(const SideLog& mine, const SideLog& theirs, int alone, PressTimes& times) {
     if (mine.shown.empty()) return;
     const int me = mine.shown.front().local_green ? 0 : 1;
     const std::vector<Turn> own = Turns(mine, me);
+    const std::vector<Turn> seen = Turns(theirs, me);
     const auto& presses = mine.presses;
     for (std::size_t p = 0; p < presses.size(); ++p) {
         const int at = presses[p].frame;
-        if ((p > 0 && at - presses[p - 1].frame < 5) || (p + 1 < presses.size() && presses[p + 1].frame - at < 5)) continue;
+        if ((p > 0 && at - presses[p - 1].frame <= alone) || (p + 1 < presses.size() && presses[p + 1].frame - at <= alone))
+            continue;
+        bool turned = false;
         for (const Turn& t : own) {
-            if (t.frame > at && t.frame - at < 5) {
+            if (t.frame > at && t.frame - at <= 4) {
                 times.own_frames.push_back(t.frame - at);
+                turned = true;
                 break;
             }
         }
-    }
-    const std::vector<Turn> seen = Turns(theirs, me);
-    std::size_t next = 0;
-    for (const Turn& t : own) {
-        for (std::size_t i = next; i < seen.size() && seen[i].us - t.us < 1'000'000; ++i) {
-            if (seen[i].to == t.to && seen[i].us >= t.us - 20'000) {
-                times.lag_ms.push_back(static_cast<double>(seen[i].us - t.us) / 1000.0);
-                next = i + 1;
+        if (!turned || alone < 60) continue;
+        for (const Turn& t : seen) {
+            if (t.us > presses[p].us && t.us - presses[p].us < 1'000'000) {
+                times.other_ms.push_back(static_cast<double>(t.us - presses[p].us) / 1000.0);
                 break;
             }
         }
@@ -241,20 +243,20 @@ public:
 
     // One match at `rtt_ms` round trip (a quarter of each way's delay as jitter; 5% lost, 1%
     // doubled and 2% held back on a link that is not loopback alone).
-    void Smoothness(int rtt_ms, const char* delay) {
+    void Smoothness(int rtt_ms, const char* delay, bool calm) {
         const int jitter = rtt_ms / 10;
         const int each_way = rtt_ms / 2 - jitter / 2;
         const bool impaired = rtt_ms > 0;
         std::vector<std::string> relay_extra = {"--report=1000"};
         if (impaired) relay_extra.insert(relay_extra.end(), {"--duplicate=1", "--reorder=2"});
         const int frames = seconds_ * 60;
-        Run run = Start(each_way, jitter, impaired ? 5 : 0, relay_extra, delay, frames);
+        Run run = Start(each_way, jitter, impaired ? 5 : 0, relay_extra, delay, frames, calm);
         run.host->Wait((seconds_ + 60) * 1000);
         run.join->Wait(20000);
         run.relay->Stop();
         const SideLog host = ReadSide(run.host->Out());
         const SideLog join = ReadSide(run.join->Out());
-        std::printf("%4d ms round trip, input delay %-4s:", rtt_ms, delay);
+        std::printf("%4d ms round trip, input delay %-4s, %s hands:", rtt_ms, delay, calm ? "calm" : "busy");
         for (const SideLog* side : {&host, &join}) {
             const Jumps j = CountJumps(*side);
             const double minutes = j.pairs / 3600.0;
@@ -263,13 +265,16 @@ public:
                         minutes);
         }
         PressTimes times;
-        TimePresses(host, join, times);
-        TimePresses(join, host, times);
-        std::printf("\n      a turn press shown on its own screen %.0f frames after the frame that read it (median"
-                    " of %zu; most %.0f), on the other's %.0f ms after on its own (median of %zu; 90th percentile"
-                    " %.0f)",
-                    Median(times.own_frames), times.own_frames.size(), Largest(times.own_frames),
-                    Median(times.lag_ms), times.lag_ms.size(), Percentile(times.lag_ms, 0.9));
+        const int alone = calm ? 60 : 4;
+        TimePresses(host, join, alone, times);
+        TimePresses(join, host, alone, times);
+        std::printf("\n      a turn press on its own screen %.0f frames after the frame that read it (median of %zu;"
+                    " most %.0f)",
+                    Median(times.own_frames), times.own_frames.size(), Largest(times.own_frames));
+        if (calm) {
+            std::printf(", on the other's %.0f ms after the press (median of %zu; 90th percentile %.0f)",
+                        Median(times.other_ms), times.other_ms.size(), Percentile(times.other_ms, 0.9));
+        }
         // Bytes while the match is played: between the reports inside the host's shown frames.
         const std::vector<Report> reports = ReadReports(run.relay->Out());
         const Report* first = nullptr;
@@ -314,7 +319,8 @@ public:
             const SideLog log = ReadSide(side->Out());
             const std::size_t i = FirstAtOrAfter(log.shown, mended_us);
             if (i == 0 || i >= log.shown.size()) {
-                std::printf(" %s: no frames after the mending;", side == run.host.get() ? "host" : "join");
+                std::printf(" %s: no match frame shown after the mending (the match had ended);",
+                            side == run.host.get() ? "host" : "join");
                 continue;
             }
             const unsigned before = log.shown[i - 1].confirmed;
@@ -336,27 +342,30 @@ private:
         std::unique_ptr<Child> host, relay, join;
     };
 
+    // The host, the relay in front of it and the joiner through the relay. The host's player
+    // leaves after `esc_at` display frames.
     Run Start(int each_way, int jitter, int loss, const std::vector<std::string>& relay_extra, const char* delay,
-              int esc_at) {
+              int esc_at, bool calm = false) {
         const int host_port = net_test::FreeUdpPort();
         const int relay_port = net_test::FreeUdpPort();
-        const std::string delay_arg = std::string("--input-delay=") + delay;
-        Run run;
-        run.host = std::make_unique<Child>(
-            std::vector<std::string>{NET_PEER_PATH, "--host=" + std::to_string(host_port), "--seed=1",
-                                     "--no-port-mapping", "--real-time", "--show-tanks", "--matches=1000",
-                                     "--esc-at=" + std::to_string(esc_at), delay_arg},
-            dir_, "host");
+        const std::vector<std::string> both = {"--no-port-mapping", "--real-time", "--show-tanks",
+                                               std::string("--input-delay=") + delay};
+        std::vector<std::string> host = {NET_PEER_PATH, "--host=" + std::to_string(host_port), "--seed=1",
+                                         "--matches=1000", "--esc-at=" + std::to_string(esc_at)};
+        std::vector<std::string> join = {NET_PEER_PATH, "--join=127.0.0.1:" + std::to_string(relay_port), "--seed=2"};
+        for (std::vector<std::string>* side : {&host, &join}) {
+            side->insert(side->end(), both.begin(), both.end());
+            if (calm) side->push_back("--calm");
+        }
         std::vector<std::string> relay = {NET_RELAY_PATH,        std::to_string(relay_port), std::to_string(host_port),
                                           std::to_string(each_way), std::to_string(jitter),  std::to_string(loss),
                                           "9",                      std::to_string(seconds_ + 300)};
         relay.insert(relay.end(), relay_extra.begin(), relay_extra.end());
+        Run run;
+        run.host = std::make_unique<Child>(host, dir_, "host");
         run.relay = std::make_unique<Child>(relay, dir_, "relay");
         run.relay->WaitForOut("relay ready", 10000);
-        run.join = std::make_unique<Child>(
-            std::vector<std::string>{NET_PEER_PATH, "--join=127.0.0.1:" + std::to_string(relay_port), "--seed=2",
-                                     "--no-port-mapping", "--real-time", "--show-tanks", delay_arg},
-            dir_, "join");
+        run.join = std::make_unique<Child>(join, dir_, "join");
         return run;
     }
 
@@ -370,11 +379,15 @@ int main(int argc, char** argv) {
     int seconds = 120;
     int only_round_trip = -1;
     std::string only_delay = "auto";
+    bool calm = false;
+    int only_outage = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.starts_with("--seconds=")) seconds = std::max(10, std::atoi(a.c_str() + 10));
         if (a.starts_with("--round-trip=")) only_round_trip = std::atoi(a.c_str() + 13);
         if (a.starts_with("--input-delay=")) only_delay = a.substr(14);
+        if (a == "--calm") calm = true;
+        if (a.starts_with("--outage=")) only_outage = std::atoi(a.c_str() + 9);
         // Other arguments are the Google benchmarks' (scripts/bench passes its own to all).
     }
     Bench bench(seconds);
@@ -385,14 +398,20 @@ int main(int argc, char** argv) {
     std::printf("Two real games through the relay, %d s of play a run (5%% lost, 1%% doubled, 2%% held back"
                 " where the round trip is not 0)\n",
                 seconds);
-    if (only_round_trip >= 0) {
-        bench.Smoothness(only_round_trip, only_delay.c_str());
+    if (only_outage >= 0) {
+        bench.Outage(only_outage);
         return 0;
     }
-    bench.Smoothness(0, "auto");
-    for (const int rtt : {100, 300}) {
-        bench.Smoothness(rtt, "auto");
-        bench.Smoothness(rtt, "0");
+    if (only_round_trip >= 0) {
+        bench.Smoothness(only_round_trip, only_delay.c_str(), calm);
+        return 0;
+    }
+    for (const bool quiet : {false, true}) {
+        bench.Smoothness(0, "auto", quiet);
+        for (const int rtt : {100, 300}) {
+            bench.Smoothness(rtt, "auto", quiet);
+            bench.Smoothness(rtt, "0", quiet);
+        }
     }
     for (int cut = 1000; cut <= 5000; cut += 1000) bench.Outage(cut);
     return 0;

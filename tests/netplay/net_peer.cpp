@@ -3,6 +3,7 @@
 // and every message written to stdout.
 //   net_peer --host=PORT | --join=HOST:PORT  [--seed=N] [--matches=N] [--esc-at=FRAME]
 //            [--record=FILE] [--input-delay=N] [--drift-at=FRAME] [--real-time] [--show-tanks]
+//            [--calm]
 // Lines: "confirmed MATCH FRAME HASH", "message TEXT", "notice TEXT" (what a message box
 // showed, the fatal path's), "exit STATUS". The host presses P
 // half a second into each game-over screen, and Esc into the one after its Nth match (the
@@ -18,6 +19,9 @@
 // (the steady clock's microseconds, the same clock as every process on this machine; the
 // frames of the current match confirmed so far; LOCAL g or r, the tank this side drives), and
 // "press DISPLAY_FRAME MICROSECONDS" for each display frame in which the player taps a turn key.
+// With --calm the player turns at most once a second (else up to every frame while it is
+// not facing the other tank) and taps no stray keys: a quieter hand, whose every turn can be
+// told apart on the other screen.
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +53,7 @@ int g_drift_at = -1;  // the confirmed frame of the first match from which this 
 bool g_drifting = false;
 bool g_real_time = false;
 bool g_show_tanks = false;
+bool g_calm = false;  // the player turns at most once a second and taps no stray keys
 int g_frame = 0;  // display frames presented so far
 std::uint32_t g_confirmed = 0;  // frames of the current match confirmed so far
 
@@ -89,6 +94,7 @@ struct Hands {
     bool forward = true;
     int stretch = 0;
     int since_message = -1;  // display frames since a screen said something
+    int since_turn = 0;      // display frames of the match since the last turn press
 
     int Roll() { return std::uniform_int_distribution<int>(0, 99)(rng); }
 
@@ -106,8 +112,12 @@ struct Hands {
         const double towards = std::atan2(enemy.x - me.x, -(enemy.y - me.y)) * 180.0 / M_PI;
         const int wanted = (static_cast<int>(std::lround(towards / 45.0)) % 8 + 8) % 8 * 45;
         const int turn = (wanted - static_cast<int>(me.angle) + 360) % 360;
-        if (turn != 0 && Roll() < 40) TapTurn(turn <= 180 ? k[1] : k[0]);
-        if (Roll() < 3) TapTurn(k[Roll() % 2]);
+        ++since_turn;
+        if (turn != 0 && (!g_calm || since_turn >= 60) && Roll() < 40) {
+            TapTurn(turn <= 180 ? k[1] : k[0]);
+            since_turn = 0;
+        }
+        if (!g_calm && Roll() < 3) TapTurn(k[Roll() % 2]);
         if (stretch-- <= 0) {
             forward = Roll() < 85;
             stretch = Roll();
@@ -203,6 +213,8 @@ int main(int argc, char** argv) {
             g_real_time = true;
         } else if (a == "--show-tanks") {
             g_show_tanks = true;
+        } else if (a == "--calm") {
+            g_calm = true;
         } else if (a.starts_with("--matches=")) {
             g_matches = std::stoi(a.substr(10));
         } else if (!read_net_argument(a, g_options)) {
