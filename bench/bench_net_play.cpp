@@ -1,24 +1,26 @@
 // Two real network games in two processes, paced at 60 frames a second by the real clock,
 // joined through the tests' UDP relay on loopback. Prints, for round trips of 0, 100 and
-// 300 ms, with the input delay chosen by the link (auto) and fixed at 0:
+// 300 ms, with the input delay chosen by the link (auto) and fixed at 0, for busy players
+// (net_peer's, who turn up to every frame while not facing the other tank) and calm ones
+// (who turn at most once a second):
 //   - jumps of the other tank: between two consecutive display frames its shown position
 //     moves more than a drive can (2 px along an axis); the jumps a minute larger than 6 px
 //     and the largest (by straight distance). Frame pairs between which that tank's lives
 //     differ (a hit shown, or a hit guessed and taken back) are left out;
-//   - how soon a turn press shows: on one's own screen (display frames, counting from the
-//     frame that read the press; the picture goes up at the end of each), and how much
-//     later the other side's screen shows the same turn (ms, by the steady clock both
-//     processes share): the press reaches the other screen after the sum of the two;
+//   - how soon a turn press shows: on one's own screen (display frames after the frame that
+//     read it: the watch sees each picture a frame after it went up, so 1 is at once), and,
+//     for calm players, on the other side's screen (ms from the press, by the steady clock
+//     both processes share);
 //   - bytes a second each way through the relay while the match is played (ENet's headers
 //     and resends included);
 // then the time to play again after outages of 1 to 5 s at 100 ms round trip: from the
 // link's mending until each side confirms a new frame.
 // Target: at 100 ms round trip, at most 5 jumps a minute larger than 6 px and none larger
-// than 12 px. Prints the numbers and never fails on them.
+// than 12 px. Prints the numbers and never fails on them. About 25 minutes at the default.
 //   bench_net_play [--seconds=N] [--round-trip=MS [--input-delay=D] [--calm]] [--outage=MS]
 // (each run plays about N seconds, default 120; with --round-trip or --outage, that one run
-// only; --calm: players that turn at most once a second, see net_peer; with
-// BENCH_NET_PLAY_KEEP set, the games' and the relay's output stay in the folder it names)
+// only; with BENCH_NET_PLAY_KEEP set, the games' and the relay's output stay in the folder
+// it names)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
