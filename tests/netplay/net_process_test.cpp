@@ -302,8 +302,9 @@ TEST_F(NetProcess, GamesThatDisagreeStopAtTheSameFrameAndLeaveTheKeys) {
     const long frame = frame_named(host.Out());
     ASSERT_GE(frame, 0) << host.Out().substr(0, 2000);
     EXPECT_EQ(frame_named(join.Out()), frame);
-    // The drift starts at the joiner's 120th match frame; the hashes go every 30 frames.
-    EXPECT_GE(frame, 100);
+    // The drift starts once the joiner has confirmed frame 120, so no frame before it can
+    // differ; the hashes go every 30 frames.
+    EXPECT_GE(frame, 120);
     EXPECT_LE(frame, 400);
 
     // Each side's record, found under the state directory the test gave them.
@@ -741,6 +742,203 @@ TEST_F(NetProcess, TheHostAsksItsRouterForThePortAndTakesItBack) {
             EXPECT_LT(asked, removed) << router;
         }
     }
+}
+
+// Joins over a link that loses 40% of its datagrams each way: none stays on a screen for
+// good. Each reaches a match that both sides play, or the joiner says why it gave up and
+// ends: ENet's connection not answered within the join's 5 s, the host's side of the
+// connection still being resent when the greeting's 5 s have passed, or the half-made
+// connection given up (8 of 20 joins at this loss, measured). A few here; scripts/soak asks for 20
+// through NET_JOINS (NET_JOINS_SEED picks the relay's losses, 100 by default).
+TEST_F(NetProcess, JoinsThroughHeavyLossNeverLockUp) {
+    const char* asked = std::getenv("NET_JOINS");
+    const int joins = asked ? std::max(1, std::atoi(asked)) : 3;
+    const char* seeded = std::getenv("NET_JOINS_SEED");
+    const int seed = seeded ? std::atoi(seeded) : 200;
+    int played = 0;
+    for (int j = 0; j < joins; ++j) {
+        SCOPED_TRACE("join " + std::to_string(j + 1) + ", relay seed " + std::to_string(seed + j));
+        // Files of their own: a child empties its output file only once it runs.
+        host_port_ = FreeUdpPort();
+        const int relay_port = FreeUdpPort();
+        Child host(Peer(HostArg(), 20 + j), dir_.path(), "host" + std::to_string(j));
+        Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), "5", "10", "40",
+                     std::to_string(seed + j), "200"},
+                    dir_.path(), "relay" + std::to_string(j));
+        ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+        Child join(Peer(JoinArg(relay_port), 40 + j), dir_.path(), "join" + std::to_string(j));
+        // Connecting at 40% loss takes ENet a few resends (its join gives up after 5 s and
+        // says so); the greeting has 5 s more, then the arena choice and the keys follow.
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        bool playing = false;
+        std::optional<int> ended;
+        while (Clock::now() < until && !playing && !ended) {
+            playing = join.Out().find("confirmed 0 60 ") != std::string::npos &&
+                      host.Out().find("confirmed 0 60 ") != std::string::npos;
+            ended = join.Wait(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(playing || ended) << "locked up\njoiner:\n"
+                                      << join.Out().substr(0, 1000) << join.Err() << "\nhost:\n"
+                                      << host.Out().substr(0, 1000) << relay.Out();
+        if (playing) {
+            ++played;
+            EXPECT_EQ(join.Out().find("message"), std::string::npos) << join.Out().substr(0, 1000);
+            EXPECT_EQ(host.Out().find("message"), std::string::npos) << host.Out().substr(0, 1000);
+        } else {
+            // A join that ended said why: as a join that found no game, or as a link lost
+            // (ENet gave the half-made connection up).
+            const std::string out = join.Out();
+            std::printf("join %d: %s\n", j + 1, out.substr(0, out.find('\n')).c_str());
+            EXPECT_TRUE(out.starts_with("message ")) << out;
+            const bool lost = out.starts_with("message The connection to the other player was lost");
+            EXPECT_EQ(*ended, lost ? 0 : 12) << out;
+        }
+        join.Stop();
+        host.Stop();
+        relay.Stop();
+    }
+    std::printf("%d of %d joins at 40%% loss reached their match\n", played, joins);
+}
+
+// A peer that connects, greets and then falls silent (a game frozen, a machine gone from
+// the network): the real game on the other end says the link was lost when ten seconds have
+// passed without a datagram, whichever side fell silent and whatever the game waited for.
+TEST_F(NetProcess, AMutePeerIsNamedWhenTheSilenceWatchEnds) {
+    const std::string lost = "message The connection to the other player was lost";
+    // The greeting of a game like the real one: its state hash needs the images registered.
+    platform::headless::reset();
+    register_embedded_images();
+    const netplay::Hello ours{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION,
+                              netplay::DeterminismHash()};
+    {
+        SCOPED_TRACE("a joiner falls silent once it has the arena: the host waits for its keys");
+        Child host(Peer(HostArg(), 50), dir_.path(), "host");
+        FakeClient mute(host_port_);
+        ASSERT_EQ(mute.Connect(20000), platform::NetEnd::none);
+        mute.Send(netplay::Encode(ours));
+        bool arena = false;
+        mute.Pump(20000, [&] { return arena; }, [&](const platform::NetEvent& e) {
+            if (e.kind != platform::NetEvent::Kind::received) return;
+            const auto m = netplay::Decode(e.data.data(), e.data.size());
+            arena = arena || (m && std::holds_alternative<netplay::ArenaChoice>(*m));
+        });
+        ASSERT_TRUE(arena) << host.Out();
+        const auto silent = Clock::now();  // from now on nothing is polled: nothing goes out
+        ASSERT_TRUE(host.WaitForOut(lost, 14000)) << host.Out().substr(0, 1000);
+        const auto said_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - silent).count();
+        EXPECT_GE(said_ms, platform::kNetSilenceMs - 1000);
+        EXPECT_LE(said_ms, platform::kNetSilenceMs + 2000);
+        std::printf("the host named the mute joiner %lld ms after it fell silent\n", static_cast<long long>(said_ms));
+        const std::optional<int> status = host.Wait(10000);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
+    {
+        SCOPED_TRACE("a host falls silent once greeted: the joiner waits for the arena");
+        host_port_ = FreeUdpPort();
+        std::string why;
+        const platform::NetLinkRef mute = platform::net_host(host_port_, &why);
+        ASSERT_TRUE(mute) << why;
+        Child join(Peer(JoinArg(host_port_), 51), dir_.path(), "join");
+        bool greeted = false;
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < until && !greeted) {
+            for (platform::NetEvent e = platform::net_poll(mute); e.kind != platform::NetEvent::Kind::none;
+                 e = platform::net_poll(mute)) {
+                if (e.kind == platform::NetEvent::Kind::connected) {
+                    const auto bytes = netplay::Encode(ours);
+                    platform::net_send(mute, bytes.data(), bytes.size(), true);
+                }
+                if (e.kind != platform::NetEvent::Kind::received) continue;
+                const auto m = netplay::Decode(e.data.data(), e.data.size());
+                greeted = greeted || (m && std::holds_alternative<netplay::Hello>(*m));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(greeted) << join.Out();
+        // A moment more for the greeting to be acknowledged, then nothing.
+        for (int i = 0; i < 20; ++i) {
+            while (platform::net_poll(mute).kind != platform::NetEvent::Kind::none) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const auto silent = Clock::now();
+        ASSERT_TRUE(join.WaitForOut(lost, 14000)) << join.Out().substr(0, 1000);
+        const auto said_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - silent).count();
+        EXPECT_GE(said_ms, platform::kNetSilenceMs - 1000);
+        EXPECT_LE(said_ms, platform::kNetSilenceMs + 2000);
+        std::printf("the joiner named the mute host %lld ms after it fell silent\n", static_cast<long long>(said_ms));
+        EXPECT_EQ(join.Out().find("confirmed"), std::string::npos) << "no match was played";
+        const std::optional<int> status = join.Wait(10000);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
+}
+
+// A stranger that writes to the joiner's own port mid-match (datagrams that are not ENet,
+// and a call as if it were the host): the stranger's call ends unanswered within the
+// silence watch, and the match goes on on both sides, frame for frame, neither finding the
+// link lost.
+TEST_F(NetProcess, AStrangerOnTheJoinersPortChangesNothing) {
+    const int relay_port = FreeUdpPort();
+    Child host(Peer(HostArg(), 52), dir_.path(), "host");
+    // The relay tells the joiner's port: the one its datagrams come from.
+    Child relay({NET_RELAY_PATH, std::to_string(relay_port), std::to_string(host_port_), "0", "0", "0", "1", "200"},
+                dir_.path(), "relay");
+    ASSERT_TRUE(relay.WaitForOut("relay ready", 10000));
+    Child join(Peer(JoinArg(relay_port), 53), dir_.path(), "join");
+    ASSERT_TRUE(join.WaitForOut("confirmed 0 100 ", 60000)) << join.Err();
+    ASSERT_TRUE(relay.WaitForOut("client port ", 1000));
+    const std::string relayed = relay.Out();
+    const int join_port = std::atoi(relayed.c_str() + relayed.find("client port ") + 12);
+    ASSERT_GT(join_port, 0) << relayed;
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(join_port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<std::uint8_t> junk(static_cast<std::size_t>(rng() % 1400 + 1));
+        for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+        ::sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    ::close(fd);
+    FakeClient stranger(join_port);
+    const auto called = Clock::now();
+    // Should the call be let in for a moment, it says the other player left.
+    if (stranger.Connect(platform::kNetSilenceMs + 5000) == platform::NetEnd::none) {
+        stranger.Send(netplay::Encode(netplay::Leave{}));
+        EXPECT_NE(stranger.AwaitEnd(platform::kNetSilenceMs + 3000), platform::NetEnd::none)
+            << "the joiner took the stranger's call";
+    }
+    const auto ended_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - called).count();
+    EXPECT_LE(ended_ms, platform::kNetSilenceMs + 3000);
+    std::printf("the stranger's call ended %lld ms after it was made\n", static_cast<long long>(ended_ms));
+
+    // Two seconds more of the match on both sides, nothing said, the same frames.
+    const auto last_confirmed = [](const std::string& out) {
+        const auto hashes = Confirmed(out);
+        return hashes.empty() ? 0u : hashes.rbegin()->first.second;
+    };
+    const std::string further = "confirmed 0 " + std::to_string(last_confirmed(join.Out()) + 120) + " ";
+    for (Child* side : {&join, &host}) {
+        if (side->WaitForOut(further, 30000)) continue;
+        // Or the match came to its end by itself meanwhile (the tanks meet soon here).
+        const std::optional<int> ended = side->Wait(0);
+        EXPECT_TRUE(ended && *ended == 0) << side->Out().substr(side->Out().size() - std::min<std::size_t>(side->Out().size(), 500));
+    }
+    for (const char* said : {"message The connection to the other player was lost", "disagree"}) {
+        EXPECT_EQ(join.Out().find(said), std::string::npos) << join.Out().substr(0, 500);
+        EXPECT_EQ(host.Out().find(said), std::string::npos) << host.Out().substr(0, 500);
+    }
+    EXPECT_EQ(CompareConfirmed(Confirmed(host.Out()), Confirmed(join.Out())),
+              std::min(Confirmed(host.Out()).size(), Confirmed(join.Out()).size()));
+    join.Stop();
+    host.Stop();
+    relay.Stop();
 }
 
 }  // namespace

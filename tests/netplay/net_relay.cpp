@@ -12,7 +12,11 @@
 //   --batch=MS     for the first 4 * MS, what goes to the client is held until the next
 //                  multiple of MS since the start, and then sent all together (after the
 //                  delay): messages sent apart arrive in one go
-// On its way out it prints "bytes TO_TARGET TO_CLIENT DATAGRAMS_TO_TARGET DATAGRAMS_TO_CLIENT".
+//   --report=MS    every MS milliseconds prints "report MICROSECONDS BYTES_TO_TARGET
+//                  BYTES_TO_CLIENT", the bytes sent on so far, on the steady clock that
+//                  every process on this machine shares (as "mended at MICROSECONDS" is)
+// It prints "client port PORT" when the client first writes (the port the client's game
+// listens on). On its way out it prints "bytes TO_TARGET TO_CLIENT DATAGRAMS_TO_TARGET DATAGRAMS_TO_CLIENT".
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -54,6 +58,10 @@ int BoundSocket(int port) {
     return fd;
 }
 
+long long Microseconds(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
 struct Held {
     int fd;
     sockaddr_in to;
@@ -75,18 +83,20 @@ int main(int argc, char** argv) {
     int reorder = 0;
     int cut_ms = 0;
     int batch_ms = 0;
+    int report_ms = 0;
     bool one_way = false;
     bool usable = argc >= 8;
     for (int i = 8; usable && i < argc; ++i) {
         const bool flag = std::strcmp(argv[i], "--one-way") == 0;
         one_way = one_way || flag;
         usable = flag || Option(argv[i], "duplicate", duplicate) || Option(argv[i], "reorder", reorder) ||
-                 Option(argv[i], "cut", cut_ms) || Option(argv[i], "batch", batch_ms);
+                 Option(argv[i], "cut", cut_ms) || Option(argv[i], "batch", batch_ms) ||
+                 Option(argv[i], "report", report_ms);
     }
     if (!usable) {
         std::fprintf(stderr,
                      "usage: net_relay LISTEN TARGET DELAY_MS JITTER_MS LOSS_PERCENT SEED SECONDS"
-                     " [--duplicate=P] [--reorder=P] [--cut=MS] [--one-way] [--batch=MS]\n");
+                     " [--duplicate=P] [--reorder=P] [--cut=MS] [--one-way] [--batch=MS] [--report=MS]\n");
         return 2;
     }
     const int listen_port = std::atoi(argv[1]);
@@ -116,8 +126,15 @@ int main(int argc, char** argv) {
     bool cut = false;
     std::uint64_t bytes[2] = {0, 0};      // to the target, to the client
     std::uint64_t datagrams[2] = {0, 0};
+    Clock::time_point next_report = start;
 
     while (!g_stop && Clock::now() < end) {
+        if (report_ms > 0 && Clock::now() >= next_report) {
+            next_report += std::chrono::milliseconds(report_ms);
+            std::printf("report %lld %llu %llu\n", Microseconds(Clock::now()), static_cast<unsigned long long>(bytes[0]),
+                        static_cast<unsigned long long>(bytes[1]));
+            std::fflush(stdout);
+        }
         if (cuts_seen != g_cuts) {
             cuts_seen = g_cuts;
             mended = Clock::now() + std::chrono::milliseconds(cut_ms);
@@ -127,7 +144,7 @@ int main(int argc, char** argv) {
         }
         if (cut && Clock::now() >= mended) {
             cut = false;
-            std::printf("mended\n");
+            std::printf("mended at %lld\n", Microseconds(Clock::now()));
             std::fflush(stdout);
         }
         pollfd fds[2] = {{outside, POLLIN, 0}, {inside, POLLIN, 0}};
@@ -143,6 +160,8 @@ int main(int argc, char** argv) {
             if (i == 0 && !have_client) {
                 client = from;
                 have_client = true;
+                std::printf("client port %d\n", ntohs(client.sin_port));
+                std::fflush(stdout);
             }
             if (i == 1 && !have_client) continue;
             if (cut && (i == 0 || !one_way)) continue;

@@ -7,7 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../netplay/child.h"
 #include "fake_pads.h"
@@ -72,33 +76,66 @@ bool tanks(const xtest::RgbImage& shot, const std::function<bool(Spot, Spot)>& s
     return g.pixels > 20 && r.pixels > 20 && seen(g, r);
 }
 
-TEST(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
-    xtest::XServer host_x;
-    xtest::XServer join_x;
-    ASSERT_TRUE(host_x.ok()) << host_x.error();
-    ASSERT_TRUE(join_x.ok()) << join_x.error();
-    GameCopy host_copy(BRAKMOOR_GAME_PATH);
-    host_copy.map(1, duel_map());
-    GameCopy join_copy(BRAKMOOR_GAME_PATH);
-    const std::string port = std::to_string(net_test::FreeUdpPort());
-    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port, "--no-port-mapping"});
-    Game join(join_x, join_copy.executable(), join_copy.dir(), {}, {"--join=127.0.0.1:" + port});
-    ASSERT_TRUE(open_window(host));
-    ASSERT_TRUE(open_window(join));
+// Two machines: each game under its own X server, run from a copy of its own; the host has
+// the open field as map 1, the one who joins no map files at all.
+class NetWindowTest : public ::testing::Test {
+protected:
+    using Environment = std::vector<std::pair<std::string, std::string>>;
 
-    const TextPicture choose = TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
-    ASSERT_FALSE(host.wait_for_screen([&](const auto& s) { return choose.differences(s, 128, 16) == 0; }).empty());
-    const TextPicture host_chooses = TextPicture{}.text("The host is choosing the map", 0, 0, kWhite);
-    ASSERT_FALSE(join.wait_for_screen([&](const auto& s) { return host_chooses.differences(s, 224, 16) == 0; }).empty());
-    ASSERT_TRUE(host_x.tap_key("1"));
-
-    // Both at their starts, on both screens.
-    const auto at_start = [](Spot g, Spot r) {
-        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && std::abs(r.y - 300) <= 3;
-    };
-    for (Game* game : {&host, &join}) {
-        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty());
+    // Starts both games, with the environments given (a pad's stand-in), the joiner calling
+    // the host on loopback, and opens both windows.
+    void StartGames(const Environment& host_env = {}, const Environment& join_env = {}) {
+        ASSERT_TRUE(host_x_.ok()) << host_x_.error();
+        ASSERT_TRUE(join_x_.ok()) << join_x_.error();
+        host_copy_.map(1, duel_map());
+        const std::string port = std::to_string(net_test::FreeUdpPort());
+        host_.emplace(host_x_, host_copy_.executable(), host_copy_.dir(), host_env,
+                      std::vector<std::string>{"--host=" + port, "--no-port-mapping"});
+        join_.emplace(join_x_, join_copy_.executable(), join_copy_.dir(), join_env,
+                      std::vector<std::string>{"--join=127.0.0.1:" + port});
+        ASSERT_TRUE(open_window(*host_));
+        ASSERT_TRUE(open_window(*join_));
     }
+
+    // Once the host's screen asks for the map and the joiner's says the host is choosing it,
+    // `choose_first_arena` presses the host's choice; then both screens show both tanks at
+    // their starts.
+    void ReachTheMatch(const std::function<bool()>& choose_first_arena) {
+        const TextPicture choose = TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
+        ASSERT_FALSE(host_->wait_for_screen([&](const auto& s) { return choose.differences(s, 128, 16) == 0; }).empty());
+        const TextPicture host_chooses = TextPicture{}.text("The host is choosing the map", 0, 0, kWhite);
+        ASSERT_FALSE(
+            join_->wait_for_screen([&](const auto& s) { return host_chooses.differences(s, 224, 16) == 0; }).empty());
+        ASSERT_TRUE(choose_first_arena());
+        const auto at_start = [](Spot g, Spot r) {
+            return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 &&
+                   std::abs(r.y - 300) <= 3;
+        };
+        for (Game* game : {&*host_, &*join_}) {
+            ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty())
+                << (game == &*host_ ? "host" : "joiner");
+        }
+    }
+
+    xtest::XServer host_x_;
+    xtest::XServer join_x_;
+    GameCopy host_copy_{BRAKMOOR_GAME_PATH};
+    GameCopy join_copy_{BRAKMOOR_GAME_PATH};
+    // Where a test's pads plug in (the evdev stand-in), for the games that are given them.
+    FakeInputDir host_input_;
+    FakeInputDir join_input_;
+    // The games end before their copies, pads and X servers go.
+    std::optional<Game> host_;
+    std::optional<Game> join_;
+};
+
+TEST_F(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
+    ASSERT_NO_FATAL_FAILURE(StartGames());
+    Game& host = *host_;
+    Game& join = *join_;
+    xtest::XServer& host_x = host_x_;
+    xtest::XServer& join_x = join_x_;
+    ASSERT_NO_FATAL_FAILURE(ReachTheMatch([&] { return host_x.tap_key("1"); }));
 
     // The one who joined holds Q, a key of the green set: their own tank, red, drives up,
     // until their screen shows it 40 pixels up (20 frames).
@@ -144,38 +181,16 @@ TEST(NetWindowTest, KeysOnEachMachineDriveTheirOwnTankOnBothScreens) {
 // Each machine has a pad (the evdev stand-in under each game). The host's X chooses the
 // arena, each pad's A drives its own machine's tank on both screens, and Back on the joiner's
 // pad leaves the game for both.
-TEST(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
-    xtest::XServer host_x;
-    xtest::XServer join_x;
-    ASSERT_TRUE(host_x.ok()) << host_x.error();
-    ASSERT_TRUE(join_x.ok()) << join_x.error();
-    FakeInputDir host_input, join_input;
-    ASSERT_TRUE(host_input.ok() && join_input.ok());
-    GameCopy host_copy(BRAKMOOR_GAME_PATH);
-    host_copy.map(1, duel_map());
-    GameCopy join_copy(BRAKMOOR_GAME_PATH);
-    const std::string port = std::to_string(net_test::FreeUdpPort());
-    Game host(host_x, host_copy.executable(), host_copy.dir(), host_input.environment(FAKE_EVDEV_PATH),
-              {"--host=" + port, "--no-port-mapping"});
-    Game join(join_x, join_copy.executable(), join_copy.dir(), join_input.environment(FAKE_EVDEV_PATH),
-              {"--join=127.0.0.1:" + port});
-    ASSERT_TRUE(open_window(host));
-    ASSERT_TRUE(open_window(join));
-    FakePad host_pad(host_input, 0), join_pad(join_input, 0);
+TEST_F(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
+    ASSERT_TRUE(host_input_.ok() && join_input_.ok());
+    ASSERT_NO_FATAL_FAILURE(
+        StartGames(host_input_.environment(FAKE_EVDEV_PATH), join_input_.environment(FAKE_EVDEV_PATH)));
+    Game& host = *host_;
+    Game& join = *join_;
+    FakePad host_pad(host_input_, 0), join_pad(join_input_, 0);
     ASSERT_TRUE(host_pad.plug());
     ASSERT_TRUE(join_pad.plug());
-
-    const TextPicture choose = TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
-    ASSERT_FALSE(host.wait_for_screen([&](const auto& s) { return choose.differences(s, 128, 16) == 0; }).empty());
-    const TextPicture host_chooses = TextPicture{}.text("The host is choosing the map", 0, 0, kWhite);
-    ASSERT_FALSE(join.wait_for_screen([&](const auto& s) { return host_chooses.differences(s, 224, 16) == 0; }).empty());
-    ASSERT_TRUE(host_pad.press(BTN_X));  // arena 1
-    const auto at_start = [](Spot g, Spot r) {
-        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && std::abs(r.y - 300) <= 3;
-    };
-    for (Game* game : {&host, &join}) {
-        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty());
-    }
+    ASSERT_NO_FATAL_FAILURE(ReachTheMatch([&] { return host_pad.press(BTN_X); }));  // arena 1
     ASSERT_TRUE(host_pad.release(BTN_X));
 
     // The joiner's A, held until their screen shows red 40 pixels up: red drives up, on
@@ -220,28 +235,12 @@ TEST(NetWindowTest, PadsOnEachMachineAnswerTheScreensAndDriveTheirOwnTank) {
 // The joiner's game is stopped mid-match (SIGSTOP, by its id): the host's match stands
 // still and, after a quarter of a second, says so over the frozen picture with the seconds
 // waited; Esc leaves at once. The joiner, let go, hears that the host left.
-TEST(NetWindowTest, AStalledMatchSaysSoAndEscLeavesAtOnce) {
-    xtest::XServer host_x;
-    xtest::XServer join_x;
-    ASSERT_TRUE(host_x.ok()) << host_x.error();
-    ASSERT_TRUE(join_x.ok()) << join_x.error();
-    GameCopy host_copy(BRAKMOOR_GAME_PATH);
-    host_copy.map(1, duel_map());
-    GameCopy join_copy(BRAKMOOR_GAME_PATH);
-    const std::string port = std::to_string(net_test::FreeUdpPort());
-    Game host(host_x, host_copy.executable(), host_copy.dir(), {}, {"--host=" + port, "--no-port-mapping"});
-    Game join(join_x, join_copy.executable(), join_copy.dir(), {}, {"--join=127.0.0.1:" + port});
-    ASSERT_TRUE(open_window(host));
-    ASSERT_TRUE(open_window(join));
-    const TextPicture choose = TextPicture{}.text("Choose map (1-3)", 0, 0, kWhite);
-    ASSERT_FALSE(host.wait_for_screen([&](const auto& s) { return choose.differences(s, 128, 16) == 0; }).empty());
-    ASSERT_TRUE(host_x.tap_key("1"));
-    const auto at_start = [](Spot g, Spot r) {
-        return std::abs(g.x - 100) <= 3 && std::abs(g.y - 300) <= 3 && std::abs(r.x - 700) <= 3 && std::abs(r.y - 300) <= 3;
-    };
-    for (Game* game : {&host, &join}) {
-        ASSERT_FALSE(game->wait_for_screen([&](const auto& s) { return tanks(s, at_start); }).empty());
-    }
+TEST_F(NetWindowTest, AStalledMatchSaysSoAndEscLeavesAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartGames());
+    Game& host = *host_;
+    Game& join = *join_;
+    xtest::XServer& host_x = host_x_;
+    ASSERT_NO_FATAL_FAILURE(ReachTheMatch([&] { return host_x.tap_key("1"); }));
 
     const int joiner = join.process().pid();
     ASSERT_EQ(::kill(joiner, SIGSTOP), 0);
