@@ -43,6 +43,10 @@ constexpr int kDesyncShareMs = 1000;
 constexpr int kHelloMs = 5000;
 // How long the match may stand still, waiting for the other player's keys, before it says so.
 constexpr int kStallShownMs = 250;
+// How long the match may wait for the keys of another game that is still heard (its
+// keep-alives come) before it ends, saying so: such a game is stuck or broken. One that is
+// not heard at all is the link's silence watch's, which ends the match in the same time.
+constexpr int kNoMovesMs = platform::kNetSilenceMs;
 // Where it says so: the top of the arena's second row of blocks.
 constexpr float kStallLineY = 50.0f;
 constexpr int kGlyphWidth = 8;  // the built-in font's
@@ -132,6 +136,7 @@ public:
     bool FinalWhenPlayed() const override { return false; }
     void AfterFrames(MatchRecording* recording) override;
     bool Finished() const override { return cannot_go_on_; }
+    bool NoMoves() const { return no_moves_; }
     bool Over() const override { return session_.ConfirmedOver(); }
     int ShownClock() const override {
         const std::uint32_t frame = session_.Frame();
@@ -155,7 +160,8 @@ private:
     netplay::Session session_;
     void Record(MatchRecording* recording);
 
-    bool cannot_go_on_ = false;  // a desync, or trouble on the link
+    bool cannot_go_on_ = false;  // a desync, trouble on the link, or no moves from the other game
+    bool no_moves_ = false;      // the other game, still heard, sent no keys for kNoMovesMs
     std::uint32_t recorded_ = 0;  // confirmed frames handed to the recording
     std::size_t reported_ = 0;    // confirmed hashes handed to the watch
     // Real time, as the link keeps it: since when the match could not go on.
@@ -372,16 +378,10 @@ private:
         if (!why.empty()) Fail(why, status);
         // The host's map must be playable, as in one-keyboard play: the same refusal, before
         // anything is sent.
-        const TMatch trial = MatchOn(map);
-        for (const TTank* tank : {trial.green.get(), trial.red.get()}) {
-            if (const TBlock* block = tank->SolidBlockUnder(*trial.arena)) {
-                Fail("Cannot play the map \"" + TArena::ShownPath("map" + std::to_string(arena_number) +
-                                                                           ".txt") +
-                                   "\": the " + (tank == trial.green.get() ? "green" : "red") +
-                                   " tank's start lies on the solid block at (" + std::to_string(block->x) + ", " +
-                                   std::to_string(block->y) + ")",
-                     platform::exit_status::net_map_refused);
-            }
+        if (const std::string covered = MatchOn(map).CoveredStart(); !covered.empty()) {
+            Fail("Cannot play the map \"" + TArena::ShownPath("map" + std::to_string(arena_number) + ".txt") +
+                     "\": " + covered,
+                 platform::exit_status::net_map_refused);
         }
         // Both sides name their replay of the match by the host's wall clock.
         const platform::LocalTime now = platform::local_time_now();
@@ -448,9 +448,9 @@ private:
     bool PlayMatch(const netplay::ArenaChoice& choice) {
         TMatch start = MatchOn(choice.map);
         // The host checks its map; one sent by another build could still cover a start.
-        if (start.green->SolidBlockUnder(*start.arena) || start.red->SolidBlockUnder(*start.arena)) {
+        if (const std::string covered = start.CoveredStart(); !covered.empty()) {
             peer_->Leave(0);
-            return EndWith({"The host's map cannot be played: a tank's start lies on a solid block"}, false,
+            return EndWith({"The host's map cannot be played: " + covered}, false,
                            platform::exit_status::net_map_refused);
         }
         frames_ = std::make_unique<NetFrames>(*this, keys_, std::move(start), choice.start_clock, options_.host,
@@ -485,6 +485,15 @@ private:
         if (session.DesyncFrame()) {
             recording.Keep(false);
             return Desynced(choice);
+        }
+        // The other game is heard but sends no keys: this side leaves as by Esc, saying why.
+        if (frames_->NoMoves()) {
+            const std::uint32_t kept = frames_->Recorded();
+            peer_->LeaveKeeping(session, kept, kLeaveFlushMs);
+            recording.KeepOnlyFirst(kept);
+            recording.Keep(false);
+            return EndWith({"The other player's game has sent no moves for " + std::to_string(kNoMovesMs / 1000) + " s"},
+                           true);
         }
         if (const std::optional<std::uint32_t> kept = peer_->OtherKept()) {
             frames_->PlayKnownTo(*kept, recording);
@@ -554,8 +563,15 @@ int NetFrames::FramesNow(MatchHearing& hearing) {
         watch->on_match_frame(game_.Match(), host_);
     }
     const bool can_advance = session_.CanAdvance();
-    if (!can_advance && !stalled_) stalled_since_ = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (!can_advance && !stalled_) stalled_since_ = now;
     stalled_ = !can_advance;
+    if (stalled_ && std::chrono::duration_cast<std::chrono::milliseconds>(now - stalled_since_).count() >= kNoMovesMs &&
+        platform::net_quiet_ms(net_.Peer().Link()) < kNoMovesMs / 2) {
+        no_moves_ = true;
+        cannot_go_on_ = true;
+        return 0;
+    }
     if (can_advance && !session_.ShouldSlowDown()) return 1;
     session_.NoteWait();
     return 0;

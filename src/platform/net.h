@@ -107,6 +107,10 @@ int net_local_port(const NetLinkRef& link);
 // The round-trip time the link measures, milliseconds; 0 before it has measured one.
 int net_round_trip_ms(const NetLinkRef& link);
 
+// Milliseconds since the last datagram of any kind came from the connected peer (its
+// messages or its keep-alives); 0 when no peer is connected.
+int net_quiet_ms(const NetLinkRef& link);
+
 // This machine's IPv4 addresses that another machine can reach it at, for the host's waiting
 // screen: those of the interfaces that are up, never a loopback one. Empty when the machine
 // has none (no network, or loopback only).

@@ -568,7 +568,8 @@ TEST_F(NetProcess, AHostMapThatCannotBePlayedIsRefusedNamingTheFile) {
         std::string map;
         const char* reason;
     } cases[] = {
-        {"start covered", covered, "the green tank's start lies on the solid block"},
+        {"start covered", covered,
+         "the green tank's start at (100, 300) lies on the solid block in row 12, column 4 (cell 356 of the map)"},
         {"too big", big, "in a network match: it is larger than the 65536 bytes a network match carries"},
     };
     for (const auto& c : cases) {
@@ -874,6 +875,44 @@ TEST_F(NetProcess, AMutePeerIsNamedWhenTheSilenceWatchEnds) {
         ASSERT_TRUE(status);
         EXPECT_EQ(*status, 0);
     }
+}
+
+// A joiner whose link stays alive (it polls, so its keep-alives come) but that sends no keys
+// once it has the arena: the host's match waits, then ends after ten seconds saying the other
+// game sent no moves, and the joiner is told that the host left.
+TEST_F(NetProcess, AGameThatIsHeardButSendsNoMovesIsNamed) {
+    const std::string no_moves = "message The other player's game has sent no moves for 10 s";
+    platform::headless::reset();
+    register_embedded_images();
+    const netplay::Hello ours{netplay::kProtocolMagic, netplay::kProtocolVersion, BRAKMOOR_VERSION,
+                              netplay::DeterminismHash()};
+    Child host(Peer(HostArg(), 52), dir_.path(), "host");
+    FakeClient stuck(host_port_);
+    ASSERT_EQ(stuck.Connect(20000), platform::NetEnd::none);
+    stuck.Send(netplay::Encode(ours));
+    bool arena = false;
+    bool left = false;
+    const auto on_message = [&](const platform::NetEvent& e) {
+        if (e.kind != platform::NetEvent::Kind::received) return;
+        const auto m = netplay::Decode(e.data.data(), e.data.size());
+        arena = arena || (m && std::holds_alternative<netplay::ArenaChoice>(*m));
+        left = left || (m && std::holds_alternative<netplay::Leave>(*m));
+    };
+    stuck.Pump(20000, [&] { return arena; }, on_message);
+    ASSERT_TRUE(arena) << host.Out();
+    const auto since = Clock::now();
+    stuck.Pump(16000, [&] { return host.Out().find(no_moves) != std::string::npos; }, on_message);
+    const auto said_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    ASSERT_NE(host.Out().find(no_moves), std::string::npos) << host.Out().substr(0, 1000);
+    EXPECT_EQ(host.Out().find("was lost"), std::string::npos) << "the link itself stayed up";
+    EXPECT_GE(said_ms, 10000 - 1000);
+    EXPECT_LE(said_ms, 10000 + 2500);
+    std::printf("the host named the joiner that sent no moves %lld ms after the arena\n", static_cast<long long>(said_ms));
+    stuck.Pump(3000, [&] { return left; }, on_message);
+    EXPECT_TRUE(left) << "the host said it left";
+    const std::optional<int> status = host.Wait(10000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 // A stranger that writes to the joiner's own port mid-match (datagrams that are not ENet,

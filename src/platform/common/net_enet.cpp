@@ -328,6 +328,11 @@ int net_local_port(const NetLinkRef& link) {
     return address.port;
 }
 
+int net_quiet_ms(const NetLinkRef& link) {
+    if (!link || !link->peer || !link->connected) return 0;
+    return static_cast<int>(ENET_TIME_DIFFERENCE(enet_time_get(), link->heard));
+}
+
 int net_round_trip_ms(const NetLinkRef& link) {
     if (!link || !link->peer) return 0;
     return static_cast<int>(link->peer->roundTripTime);
