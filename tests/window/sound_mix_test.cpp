@@ -360,6 +360,32 @@ TEST_F(SoundMixTest, MutingSilencesEverythingAndNothingComesBack) {
     }
 }
 
+// An explosion, then ten thousand pings asked for at once, far more than the game ever asks
+// (at most seven sounds a frame), then M: whatever the game could not take is dropped, the
+// mix stays under -1 dBTP, the mute still silences it all though the explosion had over a
+// second to go, and after unmuting a shot is heard again.
+TEST_F(SoundMixTest, AFloodOfSoundsLosesNeitherTheMuteNorTheSoundsAfter) {
+    const wavefile::Stereo heard =
+        Play("0:explosion1@400 100:bounce1@800*10000 300:mute 1500:unmute 1600:shot1@400");
+    ASSERT_FALSE(heard.left.empty());
+    const std::size_t start = onset(heard, 0);
+    ASSERT_NE(start, std::string::npos);
+    const double peak = truepeak::decibels(std::max(truepeak::of(heard.left), truepeak::of(heard.right)));
+    std::printf("the flood: true peak %.2f dBTP\n", peak);
+    EXPECT_LE(peak, -1.0);
+    // Muted 0.3 s in: silence from 0.8 s until the shot. The program's own clock and the
+    // file's differ by the device's latency, a few tens of milliseconds.
+    const std::size_t quiet_from = start + kRate * 8 / 10, quiet_to = start + kRate * 15 / 10;
+    ASSERT_GT(heard.left.size(), quiet_to);
+    for (std::size_t i = quiet_from; i < quiet_to; ++i) {
+        ASSERT_LT(std::abs(heard.left[i]), 1e-4f) << "heard at " << i;
+        ASSERT_LT(std::abs(heard.right[i]), 1e-4f) << "heard at " << i;
+    }
+    const std::size_t shot = onset(heard, quiet_to);
+    ASSERT_NE(shot, std::string::npos) << "the shot after unmuting was never heard";
+    EXPECT_LT(shot, start + kRate * 19 / 10);
+}
+
 // The sting first, then seven pings fill the voices, then three more pings: each takes a
 // ping's voice, never the sting's, which plays on alone after the pings (0.18 s) are gone.
 TEST_F(SoundMixTest, PingsNeverCutTheSting) {

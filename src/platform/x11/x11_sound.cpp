@@ -1,21 +1,26 @@
 // The real backend's sound, through OpenAL Soft: mono clips on a few voices and two engine
 // loops, each panned to the left or right by where it happens on the display. The game
-// thread only hands requests over; OpenAL Soft's own thread mixes, and a small fader thread
-// of ours moves gains by small steps (fades of taken voices, the engines, muting), so a
-// sound never holds up a frame.
+// thread never talks to OpenAL Soft, whose calls may wait until the mixer ends its period:
+// it only puts requests in a queue of fixed size. A sound thread of ours takes them out in
+// order and does everything else: it picks the voices, fits each sound into the mix, starts
+// it, and moves gains by small steps (fades of taken voices, the engines, muting).
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -66,7 +71,7 @@ constexpr float kEdgeSeparationDb = 13.0f;
 
 // OpenAL Soft moves a gain to a new value over one mixing period: 21 ms at its default,
 // but 1.3 ms on a device that runs 64-frame periods, where a voice silenced at once clicks.
-// So the fader lowers a taken voice, and mutes, in kFadeSteps steps at least kTick apart:
+// So the sound thread lowers a taken voice, and mutes, in kFadeSteps steps at least kTick apart:
 // over at least 12 ms whatever the period, each step smoothed by the mixer.
 constexpr int kFadeSteps = 12;
 constexpr auto kTick = std::chrono::milliseconds(1);
@@ -136,24 +141,86 @@ struct Engine {
 };
 constexpr int kEngineFull = kEngineInSteps * kEngineOutSteps;
 
+// What the game thread asks of the sound thread.
+struct Request {
+    enum class Kind : std::uint8_t { play, engine, mute, unmute };
+    Kind kind = Kind::play;
+    SoundRef clip;      // play, engine
+    int x = 0;          // play, engine
+    int engine = 0;     // engine
+    Clock::time_point at;  // engine: the frame that ran it
+};
+
+// Requests in the order the game made them: one thread (the game's) puts them in, the
+// sound thread takes them out, and neither ever waits for the other. Fixed in size, so
+// putting one in allocates nothing; a slot taken out is left without a clip, so putting
+// one in never frees a clip either.
+class RequestQueue {
+public:
+    static constexpr std::size_t kSize = 256;
+
+    // False, and nothing put in, when fewer than `spare` + 1 slots are free.
+    bool put(Request&& r, std::size_t spare) {
+        const std::size_t in = in_.load(std::memory_order_relaxed);
+        if (in - out_.load(std::memory_order_acquire) + spare >= kSize) return false;
+        slots_[in % kSize] = std::move(r);
+        in_.store(in + 1);  // in order with the game's look at Audio::asleep that follows
+        return true;
+    }
+    bool take(Request& r) {
+        const std::size_t out = out_.load(std::memory_order_relaxed);
+        if (out == in_.load()) return false;
+        r = std::move(slots_[out % kSize]);
+        out_.store(out + 1, std::memory_order_release);
+        return true;
+    }
+    // Taken by the sound thread, in order with its setting Audio::asleep before.
+    bool empty() const { return out_.load(std::memory_order_relaxed) == in_.load(); }
+
+private:
+    Request slots_[kSize];
+    std::atomic<std::size_t> in_{0}, out_{0};
+};
+
+// While the game has asked for anything in the last kAwake, the sound thread looks for
+// requests every kPoll, so the game need not wake it: waking a thread costs the waker
+// (measured: about 10 us a play on average, up to 200 us on a busy machine, against 3 us
+// and 25 us without). A sound starts that much later, within one of OpenAL Soft's mixing
+// periods (21 ms at its default) it waits for anyway. Only a sleep longer than kPoll asks
+// the game to wake the thread, with the first request that follows.
+constexpr auto kPoll = std::chrono::milliseconds(4);
+constexpr auto kAwake = std::chrono::seconds(10);
+
+// Plays leave a few slots for muting: a key the player pressed is never lost to a queue
+// full of sounds (nor is it when even those are taken; see the sound thread's loop).
+constexpr std::size_t kSpareForMutes = 16;
+
 struct Audio {
     bool tried = false;   // the device was asked for once; never again
-    bool usable = false;  // sounds are played
+    std::atomic<bool> usable{false};  // sounds are played; the sound thread may end it
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     Clock::duration period{};  // one mixing period of the device
     int reach = 1;             // envelope blocks a voice may stand off where the clock says
 
-    std::mutex lock;  // everything below, and OpenAL calls that must not interleave
-    std::condition_variable wake;
+    // The game thread's side.
+    bool asked_muted = false;              // what the game last asked
+    std::atomic<bool> muted_wish{false};   // the same, for the sound thread
+    RequestQueue requests;
+    int wake_fd = -1;  // an eventfd: the game writes to it to wake the sound thread
+    std::atomic<bool> asleep{false};  // the sound thread sleeps longer than kPoll
+    std::atomic<bool> quit{false};
+    std::thread sound_thread;
+
+    // The sound thread's own, once it runs.
     bool muted = false;
     int mute_step = 0;  // the listener's fade: 0 heard to kFadeSteps silent, then all stopped
     Clock::time_point muted_at;  // when the listener's fade reached 0
-    bool quit = false;
+    Clock::time_point next_tick;  // no fade steps before then
+    Clock::time_point last_request;  // when the sound thread last took one
     Voice voices[kSlots];
     Engine engines[kEngines];
     unsigned long plays = 0;
-    std::thread fader;
 };
 
 Audio& audio() {
@@ -190,51 +257,11 @@ private:
     int saved_ = -1;
 };
 
-// What one tick of the fader does to OpenAL, planned with the lock held and done without
-// it: the game thread never waits while the fader talks to the mixer, which may block
-// until the mixer ends its period.
-struct FadeWork {
-    struct Gain {
-        Pair sources;
-        float gain;
-        Pan pan;
-    };
-    struct Start {
-        Pair sources;
-        SoundRef clip;
-        Pan pan;
-    };
-    std::vector<Gain> gains;
-    std::vector<Start> starts;
-    std::vector<Pair> stops;
-    std::vector<Voice*> freed;  // voices free once their stop is done
-    float listener = -1.0f;     // the listener's gain, when it changes
-
-    void clear() {
-        gains.clear();
-        starts.clear();
-        stops.clear();
-        freed.clear();
-        listener = -1.0f;
-    }
-    void run() const {
-        for (const Pair& p : stops) p.stop();
-        for (const Start& s : starts) {
-            s.sources.stop();
-            s.sources.set(*s.clip->ready);
-            s.sources.gains(0.0f, s.pan);
-            s.sources.play();
-        }
-        for (const Gain& g : gains) g.sources.gains(g.gain, g.pan);
-        if (listener >= 0.0f) alListenerf(AL_GAIN, listener);
-    }
-};
-
-// Everything that fades, one small step per tick: taken voices, engines, the listener.
-// Plans the tick's work and returns how long the fader may sleep after it: a tick while
+// One small step of everything that fades: taken voices, engines, the listener. Returns
+// how long the sound thread may sleep after it unless a request comes: a tick while
 // anything is on its way, until an engine's hold runs out while engines only run, else
-// until woken. Called with the lock held.
-Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
+// for good.
+Clock::duration fade_step(Audio& a, Clock::time_point now) {
     bool busy = false;
     Clock::duration sleep = Clock::duration::max();
     for (Voice& v : a.voices) {
@@ -242,27 +269,31 @@ Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
         busy = true;
         if (v.fade_step < kFadeSteps) {
             ++v.fade_step;
-            work.gains.push_back(
-                {v.sources, v.clip->gain * v.gain * static_cast<float>(kFadeSteps - v.fade_step) / kFadeSteps, v.pan});
+            v.sources.gains(v.clip->gain * v.gain * static_cast<float>(kFadeSteps - v.fade_step) / kFadeSteps,
+                            v.pan);
             if (v.fade_step == kFadeSteps) v.silent_at = now;
         } else if (now - v.silent_at > a.period + kTick) {
             // The mixer has carried the last step out: stopping it now cuts nothing heard.
             ++v.fade_step;
-            work.stops.push_back(v.sources);
-            work.freed.push_back(&v);
+            v.sources.stop();
+            v.fading = false;
+            v.clip.reset();
         }
     }
     for (Engine& e : a.engines) {
         const bool wanted = e.clip && !a.muted && now - e.last_run < kEngineHold;
         if (wanted && !e.running) {
-            work.starts.push_back({e.sources, e.clip, pan_at(e.x)});
+            e.sources.stop();
+            e.sources.set(*e.clip->ready);
+            e.sources.gains(0.0f, pan_at(e.x));
+            e.sources.play();
             e.running = true;
         }
         if (!e.running) continue;
         if (wanted && e.level == kEngineFull) {
             // Steady: only its place may change, and its hold is watched.
             if (e.x != e.applied_x) {
-                work.gains.push_back({e.sources, e.clip->gain, pan_at(e.x)});
+                e.sources.gains(e.clip->gain, pan_at(e.x));
                 e.applied_x = e.x;
             }
             sleep = std::min(sleep, e.last_run + kEngineHold - now);
@@ -275,22 +306,21 @@ Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
             e.level = std::max(0, e.level - kEngineInSteps);
             if (e.level == 0) e.silent_at = now;
         } else if (now - e.silent_at > a.period + kTick) {
-            work.stops.push_back(e.sources);
+            e.sources.stop();
             e.running = false;
             continue;
         }
-        work.gains.push_back({e.sources, e.clip->gain * static_cast<float>(e.level) / kEngineFull, pan_at(e.x)});
+        e.sources.gains(e.clip->gain * static_cast<float>(e.level) / kEngineFull, pan_at(e.x));
         e.applied_x = e.x;
     }
     if (a.muted && a.mute_step <= kFadeSteps) {
         busy = true;
         if (a.mute_step < kFadeSteps) {
             ++a.mute_step;
-            work.listener = static_cast<float>(kFadeSteps - a.mute_step) / kFadeSteps;
+            alListenerf(AL_GAIN, static_cast<float>(kFadeSteps - a.mute_step) / kFadeSteps);
             if (a.mute_step == kFadeSteps) a.muted_at = now;
         } else if (now - a.muted_at > a.period + kTick) {
-            // Silent now: what was muted is stopped, never resumed. Rare, so done here, with
-            // the lock held, where no play can start in between.
+            // Silent now: what was muted is stopped, never resumed.
             ++a.mute_step;
             for (Voice& v : a.voices) {
                 v.sources.stop();
@@ -307,40 +337,99 @@ Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
     return busy ? Clock::duration(kTick) : std::max(sleep, Clock::duration(kTick));
 }
 
-void run_fader() {
-    Audio& a = audio();
-    FadeWork work;
-    std::unique_lock<std::mutex> hold(a.lock);
-    while (!a.quit) {
-        work.clear();
-        const Clock::duration sleep = plan_fades(a, Clock::now(), work);
-        hold.unlock();
-        work.run();
-        hold.lock();
-        for (Voice* v : work.freed) {
-            v->fading = false;
-            v->clip.reset();
-        }
-        if (a.quit) break;
-        if (sleep == Clock::duration::max()) {
-            a.wake.wait(hold);
-        } else {
-            a.wake.wait_for(hold, sleep);
-        }
+void prepare(Audio& a, SoundClip& clip);
+void play(Audio& a, const Request& r);
+void set_muted(Audio& a, bool muted);
+
+void run_engine_request(Audio& a, Request& r) {
+    if (a.muted) return;
+    if (!r.clip->ready) prepare(a, *r.clip);
+    Engine& e = a.engines[r.engine];
+    // A new loop takes over once the old one has faded out.
+    if (e.clip != r.clip && !e.running) e.clip = std::move(r.clip);
+    e.x = r.x;
+    e.last_run = r.at;
+}
+
+// Sleeps until the game puts a request in, or for `most`.
+void wait_for_requests(const Audio& a, Clock::duration most) {
+    pollfd wake{a.wake_fd, POLLIN, 0};
+    if (most == Clock::duration::max()) {
+        ppoll(&wake, 1, nullptr, nullptr);
+    } else {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(most, Clock::duration::zero()));
+        const timespec limit{static_cast<time_t>(ns.count() / 1000000000), static_cast<long>(ns.count() % 1000000000)};
+        ppoll(&wake, 1, &limit, nullptr);
     }
+    std::uint64_t count = 0;
+    if (wake.revents & POLLIN && read(a.wake_fd, &count, sizeof count) < 0) return;  // nothing to read after all
+}
+
+// The sound thread: takes the requests in the order they came, then fades by a step when
+// a step is due, and sleeps until the next request or step.
+void run_sound_thread() {
+    Audio& a = audio();
+    // Woken, a thread of the normal kind may take the CPU from its waker at once: the game
+    // thread, paying for the sound thread's work (measured: up to 1 ms for the first sound
+    // after a quiet spell on a busy machine, against 16 us as a batch thread). A batch
+    // thread runs when a CPU is free, as it is between frames; nothing else changes.
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    Request r;
+    while (!a.quit.load(std::memory_order_acquire)) {
+        bool took = false;
+        while (a.requests.take(r)) {
+            switch (r.kind) {
+                case Request::Kind::play: play(a, r); break;
+                case Request::Kind::engine: run_engine_request(a, r); break;
+                case Request::Kind::mute: set_muted(a, true); break;
+                case Request::Kind::unmute: set_muted(a, false); break;
+            }
+            r.clip.reset();
+            took = true;
+        }
+        // A mute the queue had no room for still counts.
+        const bool wish = a.muted_wish.load(std::memory_order_acquire);
+        if (wish != a.muted) set_muted(a, wish);
+        const Clock::time_point now = Clock::now();
+        if (took) a.last_request = now;
+        Clock::duration sleep = a.next_tick - now;
+        if (now >= a.next_tick) {
+            sleep = fade_step(a, now);
+            a.next_tick = now + kTick;
+        }
+        if (now - a.last_request < kAwake) sleep = std::min(sleep, Clock::duration(kPoll));
+        if (sleep <= kPoll) {
+            wait_for_requests(a, sleep);
+            continue;
+        }
+        a.asleep.store(true);
+        if (a.requests.empty()) wait_for_requests(a, sleep);
+        a.asleep.store(false);
+    }
+}
+
+// Wakes the sound thread: it has a request to take, or is to end.
+void wake_sound_thread(const Audio& a) {
+    const std::uint64_t one = 1;
+    if (write(a.wake_fd, &one, sizeof one) < 0) return;  // the count is full: it is awake anyway
+}
+
+// After a request: wakes the sound thread if it will not look for requests soon.
+void wake_if_asleep(Audio& a) {
+    if (a.asleep.exchange(false)) wake_sound_thread(a);
 }
 
 void close_sound_device() {
     Audio& a = audio();
-    if (a.fader.joinable()) {
-        {
-            std::lock_guard<std::mutex> hold(a.lock);
-            a.quit = true;
-        }
-        a.wake.notify_all();
-        a.fader.join();
+    if (a.sound_thread.joinable()) {
+        a.quit.store(true, std::memory_order_release);
+        wake_sound_thread(a);
+        a.sound_thread.join();
     }
     a.usable = false;
+    Request left;
+    while (a.requests.take(left)) left.clip.reset();
     if (a.context) {
         for (Voice& v : a.voices) {
             v.sources.stop();
@@ -361,6 +450,8 @@ void close_sound_device() {
     // Closing lets a device that writes a file (the wave driver) finish it properly.
     if (a.device) alcCloseDevice(a.device);
     a.device = nullptr;
+    if (a.wake_fd >= 0) close(a.wake_fd);
+    a.wake_fd = -1;
 }
 
 // A slot for a new sound of `importance`, or null when every voice is heard and none
@@ -386,7 +477,6 @@ Voice* take_voice(Audio& a, SoundImportance importance) {
         if (least->importance > importance || least->importance == SoundImportance::unbroken) return nullptr;
         least->fading = true;
         least->fade_step = 0;
-        a.wake.notify_one();
     }
     for (Voice& v : a.voices) {
         if (!v.fading && !v.clip) return &v;
@@ -398,8 +488,8 @@ Voice* take_voice(Audio& a, SoundImportance importance) {
 // both channels from now on, with every voice and engine at the most it can still reach.
 float gain_that_fits(Audio& a, const SoundClip& clip, Pan pan) {
     const std::vector<float>& mine = clip.ready->envelope;
-    // Kept from play to play (only the game thread plays, with the lock held), so a play
-    // allocates nothing once the longest clip has been played.
+    // Kept from play to play (only the sound thread plays), so a play allocates nothing once
+    // the longest clip has been played.
     static std::vector<float> left, right;
     left.assign(mine.size(), 0.0f);
     right.assign(mine.size(), 0.0f);
@@ -467,7 +557,8 @@ std::vector<float> true_peaks(const std::vector<std::int16_t>& s) {
     return peaks;
 }
 
-// Prepared with the lock held (a hand-made clip on its first play) or before the fader runs.
+// Prepared on the game thread as the clip loads, before any match, or on the sound thread
+// for a clip built by hand, on its first play.
 void prepare(Audio& a, SoundClip& clip) {
     auto ready = std::make_shared<SoundReady>();
     const std::vector<std::int16_t>& s = clip.samples;
@@ -509,6 +600,41 @@ bool still_connected(Audio& a) {
     a.usable = false;
     say_silent("lost the audio device");
     return false;
+}
+
+// Starts a sound on a voice of its own, as loud as the mix lets it be.
+void play(Audio& a, const Request& r) {
+    if (a.muted || !still_connected(a)) return;
+    SoundClip& sound = *r.clip;
+    if (!sound.ready) prepare(a, sound);
+    Voice* voice = take_voice(a, sound.importance);
+    if (!voice) return;
+    const Pan pan = pan_at(r.x);
+    const float gain = gain_that_fits(a, sound, pan);
+    voice->sources.set(*sound.ready);
+    voice->sources.gains(sound.gain * gain, pan);
+    voice->clip = r.clip;
+    voice->importance = sound.importance;
+    voice->started = ++a.plays;
+    voice->started_at = Clock::now();
+    voice->ends_at = voice->started_at + a.period * 4 + std::chrono::milliseconds(100) +
+                     std::chrono::microseconds(static_cast<long long>(sound.samples.size()) * 1000000 / sound.rate);
+    voice->gain = gain;
+    voice->pan = pan;
+    voice->fading = false;
+    voice->sources.play();
+}
+
+void set_muted(Audio& a, bool muted) {
+    if (a.muted == muted) return;
+    a.muted = muted;
+    a.mute_step = 0;
+    if (!muted) {
+        alListenerf(AL_GAIN, 1.0f);
+        return;
+    }
+    // An engine muted is not resumed on unmuting: only the frames that run it after that.
+    for (Engine& e : a.engines) e.last_run = {};
 }
 
 }  // namespace
@@ -578,77 +704,54 @@ void open_sound_device() {
     const auto period_ms = std::chrono::duration_cast<std::chrono::milliseconds>(a.period).count();
     a.reach = static_cast<int>(4 * period_ms / kEnvelopeMs) + 2;
     alListenerf(AL_GAIN, 1.0f);
+    a.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (a.wake_fd < 0) {
+        say_silent("no way to wake a sound thread");
+        close_sound_device();
+        return;
+    }
     a.usable = true;
-    a.fader = std::thread(run_fader);
+    a.sound_thread = std::thread(run_sound_thread);
 }
 
 void make_ready(SoundClip& clip) {
     Audio& a = audio();
     if (!a.usable) return;
-    std::lock_guard<std::mutex> hold(a.lock);
     prepare(a, clip);
 }
 
 }  // namespace backend
 
+// The game's side: each call only puts a request in the queue, and wakes the sound thread
+// only when it sleeps for long. All of them are called from the game's thread alone.
+
 void play_sound(const SoundRef& sound, int x) {
     Audio& a = audio();
-    if (!sound || !a.usable) return;
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.muted || !still_connected(a)) return;
-    if (!sound->ready) prepare(a, *sound);
-    Voice* voice = take_voice(a, sound->importance);
-    if (!voice) return;
-    const Pan pan = pan_at(x);
-    const float gain = gain_that_fits(a, *sound, pan);
-    voice->sources.set(*sound->ready);
-    voice->sources.gains(sound->gain * gain, pan);
-    voice->clip = sound;
-    voice->importance = sound->importance;
-    voice->started = ++a.plays;
-    voice->started_at = Clock::now();
-    voice->ends_at = voice->started_at + a.period * 4 + std::chrono::milliseconds(100) +
-                     std::chrono::microseconds(static_cast<long long>(sound->samples.size()) * 1000000 / sound->rate);
-    voice->gain = gain;
-    voice->pan = pan;
-    voice->fading = false;
-    voice->sources.play();
+    if (!sound || a.asked_muted || !a.usable.load(std::memory_order_relaxed)) return;
+    // With the queue this full the sound thread has stalled for seconds: the sound is lost.
+    if (a.requests.put({Request::Kind::play, sound, x, 0, {}}, kSpareForMutes)) wake_if_asleep(a);
 }
 
 void run_engine(int engine, const SoundRef& sound, int x) {
     Audio& a = audio();
-    if (!sound || !a.usable || engine < 0 || engine >= kEngines) return;
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.muted) return;
-    if (!sound->ready) prepare(a, *sound);
-    Engine& e = a.engines[engine];
-    // A new loop takes over once the old one has faded out.
-    if (e.clip != sound && !e.running) e.clip = sound;
-    e.x = x;
-    const bool waking = Clock::now() - e.last_run >= kEngineHold;
-    e.last_run = Clock::now();
-    if (waking) a.wake.notify_one();
+    if (!sound || a.asked_muted || !a.usable.load(std::memory_order_relaxed) || engine < 0 || engine >= kEngines) {
+        return;
+    }
+    if (a.requests.put({Request::Kind::engine, sound, x, engine, Clock::now()}, kSpareForMutes)) {
+        wake_if_asleep(a);
+    }
 }
 
 void set_sound_muted(bool muted) {
     Audio& a = audio();
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.muted == muted) return;
-    a.muted = muted;
-    if (!a.usable) return;
-    if (muted) {
-        a.mute_step = 0;
-        a.wake.notify_one();
-        return;
-    }
-    a.mute_step = 0;
-    alListenerf(AL_GAIN, 1.0f);
+    if (a.asked_muted == muted) return;
+    a.asked_muted = muted;
+    a.muted_wish.store(muted, std::memory_order_release);
+    if (!a.usable.load(std::memory_order_relaxed)) return;
+    a.requests.put({muted ? Request::Kind::mute : Request::Kind::unmute, nullptr, 0, 0, {}}, 0);
+    wake_if_asleep(a);
 }
 
-bool sound_muted() {
-    Audio& a = audio();
-    std::lock_guard<std::mutex> hold(a.lock);
-    return a.muted;
-}
+bool sound_muted() { return audio().asked_muted; }
 
 }  // namespace platform
