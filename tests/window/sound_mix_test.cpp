@@ -107,20 +107,31 @@ TEST_F(SoundMixTest, TheLoudestOverlapsStayAtOrBelowMinusOneDbTruePeak) {
     }
 }
 
-// A whole recorded match (human against the normal computer on arena 2, 35 seconds, its
-// game-over sting included), played in real time as the game plays it while the replay is
-// watched: as loud as game-audio guidance asks of a mix (-23 to -20 LUFS integrated) and
-// never above -1 dBTP, with OpenAL Soft's limiter switched off as a user's alsoft.conf may.
-TEST_F(SoundMixTest, ARecordedMatchIsAsLoudAsGameGuidanceAsksAndStaysUnderMinusOneDbTruePeak) {
-    const wavefile::Stereo heard = Play("'" BRAKMOOR_REPLAYS_DIR "/map2-normal.brakmoor-replay'", true, "",
-                                        SOUND_MATCH_PROGRAM);
-    ASSERT_GT(heard.left.size(), static_cast<std::size_t>(30 * kRate)) << "the match was not heard through";
-    const double lufs = loudness::integrated(heard.left, heard.right);
-    const double peak = truepeak::decibels(std::max(truepeak::of(heard.left), truepeak::of(heard.right)));
-    std::printf("the recorded match: %.1f LUFS integrated, true peak %.2f dBTP\n", lufs, peak);
-    EXPECT_GE(lufs, -23.0);
-    EXPECT_LE(lufs, -20.0);
-    EXPECT_LE(peak, -1.0);
+// Whole recorded matches, one per arena, played in real time as the game plays them while
+// the replay is watched (the game-over sting included): a long one against the easy
+// computer on arena 1, a typical one against the normal computer on arena 2, and a rout on
+// arena 3 where the hard computer wins in 12 seconds, nearly all of it explosions over
+// explosions. Each as loud as game-audio guidance asks of a mix (-23 to -20 LUFS
+// integrated) and never above -1 dBTP, with OpenAL Soft's limiter switched off as a user's
+// alsoft.conf may.
+TEST_F(SoundMixTest, RecordedMatchesAreAsLoudAsGameGuidanceAsksAndStayUnderMinusOneDbTruePeak) {
+    struct Match {
+        const char* replay;
+        int seconds;  // at least this long is heard
+    };
+    const Match matches[] = {{"map1-easy", 55}, {"map2-normal", 30}, {"map3-hard", 11}};
+    for (const Match& m : matches) {
+        SCOPED_TRACE(m.replay);
+        const wavefile::Stereo heard = Play(std::string("'" BRAKMOOR_REPLAYS_DIR "/") + m.replay + ".brakmoor-replay'",
+                                            true, "", SOUND_MATCH_PROGRAM);
+        ASSERT_GT(heard.left.size(), static_cast<std::size_t>(m.seconds * kRate)) << "the match was not heard through";
+        const double lufs = loudness::integrated(heard.left, heard.right);
+        const double peak = truepeak::decibels(std::max(truepeak::of(heard.left), truepeak::of(heard.right)));
+        std::printf("%s: %.1f LUFS integrated, true peak %.2f dBTP\n", m.replay, lufs, peak);
+        EXPECT_GE(lufs, -23.0);
+        EXPECT_LE(lufs, -20.0);
+        EXPECT_LE(peak, -1.0);
+    }
 }
 
 // Each take of the explosion, played alone, is at least 6 LU above each take of the shot at
