@@ -28,25 +28,9 @@
 #include "platform/common/backend.h"
 #include "platform/display.h"
 #include "platform/sound.h"
+#include "platform/x11/x11_sound_clip.h"
 
 namespace platform {
-
-// A clip as the mixer plays it: two stereo buffers, the clip in the left channel with the
-// right one silent and the other way round, so a voice pans by the gains of two sources
-// and a play copies nothing; and how loud the clip gets, block by block, for the mix's
-// peak check.
-struct SoundReady {
-    ALuint left_only = 0;
-    ALuint right_only = 0;
-    // The largest magnitude (between samples too) within each block of kEnvelopeBlock
-    // samples and the blocks around it within the mixer's uncertainty (see Audio::reach),
-    // at the clip's gain.
-    std::vector<float> envelope;
-    // What it adds to the crowd (see Audio::crowd): the sum of its squared samples over the
-    // rate, full scale 1, at the clip's gain.
-    float energy = 0.0f;
-    ~SoundReady();
-};
 
 namespace {
 
@@ -59,12 +43,9 @@ constexpr int kVoices = 8;
 constexpr int kSlots = 2 * kVoices;
 
 // The mix stays at or below -1.3 dB of full scale in each channel, between samples too, a
-// little under the -1 dBTP the game promises; the clips' peaks are taken 3% (0.25 dB) above
-// their measured true peaks, for the interpolation's own error.
+// little under the -1 dBTP the game promises (the clips' envelopes allow for the error of
+// their true peaks).
 constexpr float kPeakLimit = 0.861f;
-constexpr float kBetweenSamples = 1.03f;
-constexpr int kEnvelopeMs = 10;
-constexpr int kEnvelopeBlock = 48000 * kEnvelopeMs / 1000;  // at the clips' rate
 
 // The game keeps a busy stretch, such as a rout where blasts follow each other every two
 // seconds, from getting louder and louder: a new sound whose start finds more than
@@ -357,7 +338,7 @@ Clock::duration fade_step(Audio& a, Clock::time_point now) {
     return busy ? Clock::duration(kTick) : std::max(sleep, Clock::duration(kTick));
 }
 
-void prepare(Audio& a, SoundClip& clip);
+void prepare(const Audio& a, SoundClip& clip);
 void play(Audio& a, const Request& r);
 void set_muted(Audio& a, bool muted);
 
@@ -547,72 +528,9 @@ float gain_that_fits(Audio& a, const SoundClip& clip, Pan pan) {
     return std::max(fit, 0.0f);
 }
 
-// The largest magnitude of the clip at each sample and at the three points a quarter apart
-// that follow it (4 times oversampled with a Hann-windowed sinc, as true-peak meters do),
-// full scale 1. A clip with a crack or a blast swings well above its samples between them:
-// the shot's true peak stands 1.5 dB above its largest sample (measured).
-std::vector<float> true_peaks(const std::vector<std::int16_t>& s) {
-    constexpr int kHalfTaps = 12;
-    float weights[3][2 * kHalfTaps];
-    for (int phase = 1; phase <= 3; ++phase) {
-        for (int k = -kHalfTaps + 1, w = 0; k <= kHalfTaps; ++k, ++w) {
-            const double t = phase / 4.0 - k;
-            const double sinc = std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
-            weights[phase - 1][w] = static_cast<float>(sinc * (0.5 + 0.5 * std::cos(std::numbers::pi * t / kHalfTaps)));
-        }
-    }
-    const auto n = static_cast<long>(s.size());
-    std::vector<float> peaks(s.size());
-    for (long i = 0; i < n; ++i) {
-        float most = std::abs(static_cast<float>(s[i]));
-        for (const float(&w)[2 * kHalfTaps] : weights) {
-            float v = 0.0f;
-            for (long k = -kHalfTaps + 1, j = 0; k <= kHalfTaps; ++k, ++j) {
-                if (i + k >= 0 && i + k < n) v += w[j] * static_cast<float>(s[i + k]);
-            }
-            most = std::max(most, std::abs(v));
-        }
-        peaks[i] = most / 32767.0f;
-    }
-    return peaks;
-}
-
-// Prepared on the game thread as the clip loads, before any match, or on the sound thread
-// for a clip built by hand, on its first play.
-void prepare(Audio& a, SoundClip& clip) {
-    auto ready = std::make_shared<SoundReady>();
-    const std::vector<std::int16_t>& s = clip.samples;
-    std::vector<std::int16_t> both(s.size() * 2, 0);
-    alGenBuffers(1, &ready->left_only);
-    alGenBuffers(1, &ready->right_only);
-    for (int side = 0; side < 2; ++side) {
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            both[2 * i + static_cast<std::size_t>(side)] = s[i];
-            both[2 * i + 1 - static_cast<std::size_t>(side)] = 0;
-        }
-        alBufferData(side == 0 ? ready->left_only : ready->right_only, AL_FORMAT_STEREO16, both.data(),
-                     static_cast<ALsizei>(both.size() * sizeof(std::int16_t)), clip.rate);
-    }
-    const std::vector<float> peaks = true_peaks(s);
-    std::vector<float> blocks((s.size() + kEnvelopeBlock - 1) / kEnvelopeBlock, 0.0f);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        float& block = blocks[i / kEnvelopeBlock];
-        block = std::max(block, peaks[i]);
-    }
-    ready->envelope.resize(blocks.size());
-    const auto reach = static_cast<std::size_t>(a.reach);
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        float most = 0.0f;
-        for (std::size_t k = b > reach ? b - reach : 0; k < blocks.size() && k <= b + reach; ++k) {
-            most = std::max(most, blocks[k]);
-        }
-        ready->envelope[b] = most * kBetweenSamples * clip.gain;
-    }
-    double sum = 0.0;
-    for (const std::int16_t v : s) sum += (v / 32767.0) * (v / 32767.0);
-    ready->energy = static_cast<float>(sum / clip.rate) * clip.gain * clip.gain;
-    clip.ready = std::move(ready);
-}
+// Made ready on the game thread as the clip loads, before any match, or on the sound
+// thread for a clip built by hand, on its first play.
+void prepare(const Audio& a, SoundClip& clip) { make_clip_ready(clip, a.reach); }
 
 // Whether the device still plays; a device that went away (a sound server stopped, a file
 // that cannot be written) says so once, and the game goes on without sound.
@@ -670,12 +588,6 @@ void set_muted(Audio& a, bool muted) {
 }
 
 }  // namespace
-
-SoundReady::~SoundReady() {
-    if (!audio().context) return;
-    alDeleteBuffers(1, &left_only);
-    alDeleteBuffers(1, &right_only);
-}
 
 namespace backend {
 
