@@ -53,7 +53,8 @@ constexpr float kPeakLimit = 0.861f;
 // scaled by kCrowdEase over that energy. One explosion is 0.03; a shot 0.002, a ping 0.001
 // (each at its gain in the mix), so shots and pings a fraction of a second apart, or two
 // explosions ten seconds apart, are not touched; explosions two seconds apart settle about
-// 4 dB lower, and for a few seconds after an explosion the shots and pings 1 to 3 dB.
+// 4 dB lower, for a few seconds after an explosion the shots and pings start up to 5 dB
+// lower, and after seconds of pings an explosion about 1 dB.
 // Measured over whole matches, this brings a rout on arena 3 from -18.9 to -21.0 LUFS and
 // a typical match on arena 2 from -21.0 to -21.9.
 constexpr float kCrowdEase = 0.007f;
