@@ -4,8 +4,8 @@
 // a tank fires and is hit at once, with bounces in flight (two shots, an explosion, two
 // pings, both engines). Frames are 16.7 ms apart, so the mixer runs between them as in a match. Besides
 // the mean, "worst_us" is the slowest frame. The game thread only hands each request to the
-// sound thread, which looks for them often while sounds are asked for; the first shot after
-// a quiet spell of 11 s (nothing asked, as in a menu) wakes it instead, measured apart.
+// sound thread, which looks for them often while sounds are asked for and less often after
+// a quiet spell; the first shot after 11 s without sounds (as in a menu) is measured apart.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>

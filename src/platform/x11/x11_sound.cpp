@@ -8,10 +8,8 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,31 +159,31 @@ public:
         const std::size_t in = in_.load(std::memory_order_relaxed);
         if (in - out_.load(std::memory_order_acquire) + spare >= kSize) return false;
         slots_[in % kSize] = std::move(r);
-        in_.store(in + 1);  // in order with the game's look at Audio::asleep that follows
+        in_.store(in + 1, std::memory_order_release);
         return true;
     }
     bool take(Request& r) {
         const std::size_t out = out_.load(std::memory_order_relaxed);
-        if (out == in_.load()) return false;
+        if (out == in_.load(std::memory_order_acquire)) return false;
         r = std::move(slots_[out % kSize]);
         out_.store(out + 1, std::memory_order_release);
         return true;
     }
-    // Taken by the sound thread, in order with its setting Audio::asleep before.
-    bool empty() const { return out_.load(std::memory_order_relaxed) == in_.load(); }
 
 private:
     Request slots_[kSize];
     std::atomic<std::size_t> in_{0}, out_{0};
 };
 
-// While the game has asked for anything in the last kAwake, the sound thread looks for
-// requests every kPoll, so the game need not wake it: waking a thread costs the waker
-// (measured: about 10 us a play on average, up to 200 us on a busy machine, against 3 us
-// and 25 us without). A sound starts that much later, within one of OpenAL Soft's mixing
-// periods (21 ms at its default) it waits for anyway. Only a sleep longer than kPoll asks
-// the game to wake the thread, with the first request that follows.
+// The sound thread looks for requests every kPoll while the game has asked for anything in
+// the last kAwake, else every kIdlePoll; the game never wakes it. Waking a thread costs the
+// waker: measured, 10 us a play on average and up to 200 us on a busy machine, against
+// 2 us and 5 us without; even waking it only for the first sound after a quiet spell cost
+// that sound up to 210 us. A sound starts that much later, within about one of OpenAL
+// Soft's mixing periods (21 ms at its default) that it waits for anyway; the mixer itself
+// wakes as often as the idle sound thread.
 constexpr auto kPoll = std::chrono::milliseconds(4);
+constexpr auto kIdlePoll = std::chrono::milliseconds(20);
 constexpr auto kAwake = std::chrono::seconds(10);
 
 // Plays leave a few slots for muting: a key the player pressed is never lost to a queue
@@ -204,8 +202,6 @@ struct Audio {
     bool asked_muted = false;              // what the game last asked
     std::atomic<bool> muted_wish{false};   // the same, for the sound thread
     RequestQueue requests;
-    int wake_fd = -1;  // an eventfd: the game writes to it to wake the sound thread
-    std::atomic<bool> asleep{false};  // the sound thread sleeps longer than kPoll
     std::atomic<bool> quit{false};
     std::thread sound_thread;
 
@@ -260,9 +256,8 @@ private:
 };
 
 // One small step of everything that fades: taken voices, engines, the listener. Returns
-// how long the sound thread may sleep after it unless a request comes: a tick while
-// anything is on its way, until an engine's hold runs out while engines only run, else
-// for good.
+// how long it may be until the next step: a tick while anything is on its way, until an
+// engine's hold runs out while engines only run, else as long as the sound thread likes.
 Clock::duration fade_step(Audio& a, Clock::time_point now) {
     bool busy = false;
     Clock::duration sleep = Clock::duration::max();
@@ -353,28 +348,14 @@ void run_engine_request(Audio& a, Request& r) {
     e.last_run = r.at;
 }
 
-// Sleeps until the game puts a request in, or for `most`.
-void wait_for_requests(const Audio& a, Clock::duration most) {
-    pollfd wake{a.wake_fd, POLLIN, 0};
-    if (most == Clock::duration::max()) {
-        ppoll(&wake, 1, nullptr, nullptr);
-    } else {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(most, Clock::duration::zero()));
-        const timespec limit{static_cast<time_t>(ns.count() / 1000000000), static_cast<long>(ns.count() % 1000000000)};
-        ppoll(&wake, 1, &limit, nullptr);
-    }
-    std::uint64_t count = 0;
-    if (wake.revents & POLLIN && read(a.wake_fd, &count, sizeof count) < 0) return;  // nothing to read after all
-}
-
 // The sound thread: takes the requests in the order they came, then fades by a step when
-// a step is due, and sleeps until the next request or step.
+// a step is due, and sleeps until the next step or its next look for requests.
 void run_sound_thread() {
     Audio& a = audio();
-    // Woken, a thread of the normal kind may take the CPU from its waker at once: the game
-    // thread, paying for the sound thread's work (measured: up to 1 ms for the first sound
-    // after a quiet spell on a busy machine, against 16 us as a batch thread). A batch
-    // thread runs when a CPU is free, as it is between frames; nothing else changes.
+    // Woken, a thread of the normal kind may take the CPU at once from the thread running,
+    // the game's, which then pays for the sound thread's work (measured when the game woke
+    // it: up to 1 ms on a busy machine, against 16 us as a batch thread). A batch thread
+    // runs when a CPU is free, as it is between frames; nothing else changes.
     const sched_param none{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
     Request r;
@@ -400,34 +381,16 @@ void run_sound_thread() {
             sleep = fade_step(a, now);
             a.next_tick = now + kTick;
         }
-        if (now - a.last_request < kAwake) sleep = std::min(sleep, Clock::duration(kPoll));
-        if (sleep <= kPoll) {
-            wait_for_requests(a, sleep);
-            continue;
-        }
-        a.asleep.store(true);
-        if (a.requests.empty()) wait_for_requests(a, sleep);
-        a.asleep.store(false);
+        const Clock::duration look = now - a.last_request < kAwake ? kPoll : kIdlePoll;
+        std::this_thread::sleep_for(std::min(sleep, look));
     }
-}
-
-// Wakes the sound thread: it has a request to take, or is to end.
-void wake_sound_thread(const Audio& a) {
-    const std::uint64_t one = 1;
-    if (write(a.wake_fd, &one, sizeof one) < 0) return;  // the count is full: it is awake anyway
-}
-
-// After a request: wakes the sound thread if it will not look for requests soon.
-void wake_if_asleep(Audio& a) {
-    if (a.asleep.exchange(false)) wake_sound_thread(a);
 }
 
 void close_sound_device() {
     Audio& a = audio();
     if (a.sound_thread.joinable()) {
         a.quit.store(true, std::memory_order_release);
-        wake_sound_thread(a);
-        a.sound_thread.join();
+        a.sound_thread.join();  // within kIdlePoll
     }
     a.usable = false;
     Request left;
@@ -452,8 +415,6 @@ void close_sound_device() {
     // Closing lets a device that writes a file (the wave driver) finish it properly.
     if (a.device) alcCloseDevice(a.device);
     a.device = nullptr;
-    if (a.wake_fd >= 0) close(a.wake_fd);
-    a.wake_fd = -1;
 }
 
 // A slot for a new sound of `importance`, or null when every voice is heard and none
@@ -649,12 +610,6 @@ void open_sound_device() {
     const auto period_ms = std::chrono::duration_cast<std::chrono::milliseconds>(a.period).count();
     a.reach = static_cast<int>(4 * period_ms / kEnvelopeMs) + 2;
     alListenerf(AL_GAIN, 1.0f);
-    a.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (a.wake_fd < 0) {
-        say_silent("no way to wake a sound thread");
-        close_sound_device();
-        return;
-    }
     a.usable = true;
     a.sound_thread = std::thread(run_sound_thread);
 }
@@ -667,14 +622,14 @@ void make_ready(SoundClip& clip) {
 
 }  // namespace backend
 
-// The game's side: each call only puts a request in the queue, and wakes the sound thread
-// only when it sleeps for long. All of them are called from the game's thread alone.
+// The game's side: each call only puts a request in the queue. All of them are called from
+// the game's thread alone.
 
 void play_sound(const SoundRef& sound, int x) {
     Audio& a = audio();
     if (!sound || a.asked_muted || !a.usable.load(std::memory_order_relaxed)) return;
     // With the queue this full the sound thread has stalled for seconds: the sound is lost.
-    if (a.requests.put({Request::Kind::play, sound, x, 0, {}}, kSpareForMutes)) wake_if_asleep(a);
+    a.requests.put({Request::Kind::play, sound, x, 0, {}}, kSpareForMutes);
 }
 
 void run_engine(int engine, const SoundRef& sound, int x) {
@@ -682,9 +637,7 @@ void run_engine(int engine, const SoundRef& sound, int x) {
     if (!sound || a.asked_muted || !a.usable.load(std::memory_order_relaxed) || engine < 0 || engine >= kEngines) {
         return;
     }
-    if (a.requests.put({Request::Kind::engine, sound, x, engine, Clock::now()}, kSpareForMutes)) {
-        wake_if_asleep(a);
-    }
+    a.requests.put({Request::Kind::engine, sound, x, engine, Clock::now()}, kSpareForMutes);
 }
 
 void set_sound_muted(bool muted) {
@@ -694,7 +647,6 @@ void set_sound_muted(bool muted) {
     a.muted_wish.store(muted, std::memory_order_release);
     if (!a.usable.load(std::memory_order_relaxed)) return;
     a.requests.put({muted ? Request::Kind::mute : Request::Kind::unmute, nullptr, 0, 0, {}}, 0);
-    wake_if_asleep(a);
 }
 
 bool sound_muted() { return audio().asked_muted; }
