@@ -215,7 +215,7 @@ struct Audio {
     Engine engines[kEngines];
     unsigned long plays = 0;
     // How much has been heard of late: the energy of each sound started, at the gain it
-    // started with, fading with kCrowdMemory. A sound that starts into a crowd above
+    // started with, fading over kCrowdMemorySeconds. A sound that starts into a crowd above
     // kCrowdEase is started quieter (see crowd_gain).
     float crowd = 0.0f;
     Clock::time_point crowd_at;  // when `crowd` was last brought up to date
