@@ -628,7 +628,7 @@ void make_ready(SoundClip& clip) {
 void play_sound(const SoundRef& sound, int x) {
     Audio& a = audio();
     if (!sound || a.asked_muted || !a.usable.load(std::memory_order_relaxed)) return;
-    // With the queue this full the sound thread has stalled for seconds: the sound is lost.
+    // Lost when the queue is full, which takes a sound thread stalled for seconds.
     a.requests.put({Request::Kind::play, sound, x, 0, {}}, kSpareForMutes);
 }
 
