@@ -3,13 +3,16 @@
 // each of the game's sounds started once a frame, and the frame at point-blank range where
 // a tank fires and is hit at once, with bounces in flight (two shots, an explosion, two
 // pings, both engines). Frames are 16.7 ms apart, so the mixer runs between them as in a match. Besides
-// the mean, "worst_us" is the slowest frame.
+// the mean, "worst_us" is the slowest frame. The game thread only hands each request to the
+// sound thread, which looks for them often while sounds are asked for and less often after
+// a quiet spell; the first shot after 11 s without sounds (as in a menu) is measured apart.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -41,14 +44,20 @@ const GameSounds& sounds() {
     return s;
 }
 
-// Runs `frame` once a frame; the time counted is only that of its plays.
+// Runs `frame` once a frame, or once every `gap`; the time counted is only that of its plays.
 template <typename Frame>
-void run_frames(benchmark::State& state, Frame frame) {
+void run_frames(benchmark::State& state, Frame frame,
+                std::chrono::microseconds gap = std::chrono::microseconds(16667)) {
     sounds();  // loaded and made ready before the first frame, as before a match
+    // One frame first, not counted: right after the benchmark library's own work between
+    // benchmarks, the first frame is often slow whatever it does (measured: up to 1 ms for
+    // the arithmetic below, against 8 us in every later frame).
+    Clock::time_point next = Clock::now() + gap;
+    std::this_thread::sleep_until(next);
+    frame();
     double worst = 0.0;
-    Clock::time_point next = Clock::now();
     for (auto _ : state) {
-        next += std::chrono::microseconds(16667);
+        next += gap;
         std::this_thread::sleep_until(next);
         const Clock::time_point start = Clock::now();
         frame();
@@ -90,12 +99,30 @@ void BM_PointBlankFrame(benchmark::State& state) {
     });
 }
 
+// The same frames with a few microseconds of arithmetic in place of the plays, while the
+// sound thread and the mixer run as in the point-blank frames: what the machine's own
+// interruptions (other threads and processes taking the CPU) add to any such stretch of
+// the game thread, for reading the worst figures above.
+void BM_ArithmeticInsteadOfSounds(benchmark::State& state) {
+    run_frames(state, [] {
+        platform::run_engine(0, sounds().engine, 380);  // keeps the sound thread as busy as in a match
+        volatile std::uint32_t x = 1;
+        for (int i = 0; i < 2000; ++i) x = x * 1664525u + 1013904223u;
+    });
+}
+
+void BM_StartShotAfterQuietSpell(benchmark::State& state) {
+    run_frames(state, [] { platform::play_sound(sounds().shot.Next(), 100); }, std::chrono::seconds(11));
+}
+
 BENCHMARK(BM_StartShot)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartBounce)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartExplosion)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartGameOver)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunEngines)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointBlankFrame)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArithmeticInsteadOfSounds)->UseManualTime()->Iterations(120)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartShotAfterQuietSpell)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -45,17 +45,21 @@ SoundRef decode_wav(const std::uint8_t* data, std::size_t size);
 SoundRef load_sound(const std::string& path, SoundImportance importance = SoundImportance::normal,
                     float gain = 1.0f);
 
-// Starts `sound` once and returns at once: it never waits on the audio device and copies
-// no samples, so a frame is never held up (tens of microseconds at most). `x` is where it
-// happens on the display: 0 (the left edge) is heard mostly on the left (13 dB louder than
-// on the right), half the display's width on both sides equally, the right edge mostly on
-// the right; places off the display count as its nearest edge. A sound is as loud wherever
-// it is placed. Clips overlap, up to the voices the backend has (see SoundImportance).
-// The mix never goes above -1 dB of full scale, between samples too: a sound that would
-// take it there with what already plays is started quieter, just enough, so sounds that
-// start together should be started the most important first. Does nothing when muted, for
-// a null clip, or without an audio device; a device lost while the game runs is noted once
-// on stderr and the game plays on silently.
+// Starts `sound` once and returns at once: it hands the sound to a thread of the backend's
+// own, never waits on the audio device nor on that thread, and copies no samples, so a
+// frame is never held up (a few microseconds). `x` is where it happens on the display: 0
+// (the left edge) is heard mostly on the left (13 dB louder than on the right), half the
+// display's width on both sides equally, the right edge mostly on the right; places off the
+// display count as its nearest edge. A sound is as loud wherever it is placed. Clips
+// overlap, up to the voices the backend has (see SoundImportance). The mix never goes above
+// -1 dB of full scale, between samples too: a sound that would take it there with what
+// already plays is started quieter, just enough, so sounds that start together should be
+// started the most important first. A sound that starts while much has been heard in the
+// last few seconds (blasts following blasts) is started quieter too, so a busy stretch does
+// not grow louder and louder. Does nothing when muted, for a null clip, or without an audio
+// device; a device lost while the game runs is noted once on stderr and the game plays on
+// silently. play_sound, run_engine and set_sound_muted are called from one thread, the
+// game's.
 void play_sound(const SoundRef& sound, int x);
 
 // Keeps engine `engine` (0 or 1) running with the loop `sound`, panned to `x` as play_sound

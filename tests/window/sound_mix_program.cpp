@@ -1,7 +1,8 @@
 // Plays a timetable of the game's sounds through the real backend and ends once they have
 // died away, so that OpenAL Soft's wave driver (named by ALSOFT_CONF) records the mix:
-//   sound_mix_program MS:NAME@X... MS:engineN@X/LASTING...
-// Each event plays NAME at display x X, MS milliseconds after the start, or runs engine N
+//   sound_mix_program MS:NAME@X[*TIMES]... MS:engineN@X/LASTING...
+// Each event plays NAME at display x X, MS milliseconds after the start (TIMES times over
+// at once, if given), or runs engine N
 // at X once a frame from MS on for LASTING ms; MS:mute and MS:unmute are M pressed. NAME is
 // one of the game's sounds (shot1 to
 // shot3, bounce1 to 3, explosion1 to 3, game_over), loaded as the game loads them, or a
@@ -84,13 +85,14 @@ int main(int argc, char** argv) {
             last_end_ms = std::max(last_end_ms, ms + lasting + 500.0);
             continue;
         }
-        if (std::sscanf(argv[i], "%d:%31[a-z_0-9]@%d", &ms, name, &x) != 3 || !sounds.count(name) ||
-            !sounds.at(name)) {
+        int times = 1;
+        const int fields = std::sscanf(argv[i], "%d:%31[a-z_0-9]@%d*%d", &ms, name, &x, &times);
+        if (fields < 3 || times < 1 || times > 100000 || !sounds.count(name) || !sounds.at(name)) {
             std::fprintf(stderr, "sound_mix_program: bad event or sound: %s\n", argv[i]);
             return 2;
         }
         const platform::SoundRef& s = sounds.at(name);
-        events.push_back({ms, x, s});
+        for (int k = 0; k < times; ++k) events.push_back({ms, x, s});
         last_end_ms = std::max(last_end_ms, ms + 1000.0 * static_cast<double>(s->samples.size()) / s->rate);
     }
     // Engine runs become one event a frame.

@@ -107,20 +107,31 @@ TEST_F(SoundMixTest, TheLoudestOverlapsStayAtOrBelowMinusOneDbTruePeak) {
     }
 }
 
-// A whole recorded match (human against the normal computer on arena 2, 35 seconds, its
-// game-over sting included), played in real time as the game plays it while the replay is
-// watched: as loud as game-audio guidance asks of a mix (-23 to -20 LUFS integrated) and
-// never above -1 dBTP, with OpenAL Soft's limiter switched off as a user's alsoft.conf may.
-TEST_F(SoundMixTest, ARecordedMatchIsAsLoudAsGameGuidanceAsksAndStaysUnderMinusOneDbTruePeak) {
-    const wavefile::Stereo heard = Play("'" BRAKMOOR_REPLAYS_DIR "/map2-normal.brakmoor-replay'", true, "",
-                                        SOUND_MATCH_PROGRAM);
-    ASSERT_GT(heard.left.size(), static_cast<std::size_t>(30 * kRate)) << "the match was not heard through";
-    const double lufs = loudness::integrated(heard.left, heard.right);
-    const double peak = truepeak::decibels(std::max(truepeak::of(heard.left), truepeak::of(heard.right)));
-    std::printf("the recorded match: %.1f LUFS integrated, true peak %.2f dBTP\n", lufs, peak);
-    EXPECT_GE(lufs, -23.0);
-    EXPECT_LE(lufs, -20.0);
-    EXPECT_LE(peak, -1.0);
+// Whole recorded matches, one per arena, played in real time as the game plays them while
+// the replay is watched (the game-over sting included): a long one against the easy
+// computer on arena 1, a typical one against the normal computer on arena 2, and a rout on
+// arena 3 where the hard computer wins in 12 seconds, nearly all of it explosions over
+// explosions. Each as loud as game-audio guidance asks of a mix (-23 to -20 LUFS
+// integrated) and never above -1 dBTP, with OpenAL Soft's limiter switched off as a user's
+// alsoft.conf may.
+TEST_F(SoundMixTest, RecordedMatchesAreAsLoudAsGameGuidanceAsksAndStayUnderMinusOneDbTruePeak) {
+    struct Match {
+        const char* replay;
+        int seconds;  // at least this long is heard
+    };
+    const Match matches[] = {{"map1-easy", 55}, {"map2-normal", 30}, {"map3-hard", 11}};
+    for (const Match& m : matches) {
+        SCOPED_TRACE(m.replay);
+        const wavefile::Stereo heard = Play(std::string("'" BRAKMOOR_REPLAYS_DIR "/") + m.replay + ".brakmoor-replay'",
+                                            true, "", SOUND_MATCH_PROGRAM);
+        ASSERT_GT(heard.left.size(), static_cast<std::size_t>(m.seconds * kRate)) << "the match was not heard through";
+        const double lufs = loudness::integrated(heard.left, heard.right);
+        const double peak = truepeak::decibels(std::max(truepeak::of(heard.left), truepeak::of(heard.right)));
+        std::printf("%s: %.1f LUFS integrated, true peak %.2f dBTP\n", m.replay, lufs, peak);
+        EXPECT_GE(lufs, -23.0);
+        EXPECT_LE(lufs, -20.0);
+        EXPECT_LE(peak, -1.0);
+    }
 }
 
 // Each take of the explosion, played alone, is at least 6 LU above each take of the shot at
@@ -358,6 +369,32 @@ TEST_F(SoundMixTest, MutingSilencesEverythingAndNothingComesBack) {
     for (std::size_t i = start + kRate * 6 / 10; i < heard.left.size(); ++i) {
         ASSERT_LT(std::abs(heard.left[i]), 1e-4f) << "heard at " << i;
     }
+}
+
+// An explosion, then ten thousand pings asked for at once, far more than the game ever asks
+// (at most seven sounds a frame), then M: whatever the game could not take is dropped, the
+// mix stays under -1 dBTP, the mute still silences it all though the explosion had over a
+// second to go, and after unmuting a shot is heard again.
+TEST_F(SoundMixTest, AFloodOfSoundsLosesNeitherTheMuteNorTheSoundsAfter) {
+    const wavefile::Stereo heard =
+        Play("0:explosion1@400 100:bounce1@800*10000 300:mute 1500:unmute 1600:shot1@400");
+    ASSERT_FALSE(heard.left.empty());
+    const std::size_t start = onset(heard, 0);
+    ASSERT_NE(start, std::string::npos);
+    const double peak = truepeak::decibels(std::max(truepeak::of(heard.left), truepeak::of(heard.right)));
+    std::printf("the flood: true peak %.2f dBTP\n", peak);
+    EXPECT_LE(peak, -1.0);
+    // Muted 0.3 s in: silence from 0.8 s until the shot. The program's own clock and the
+    // file's differ by the device's latency, a few tens of milliseconds.
+    const std::size_t quiet_from = start + kRate * 8 / 10, quiet_to = start + kRate * 15 / 10;
+    ASSERT_GT(heard.left.size(), quiet_to);
+    for (std::size_t i = quiet_from; i < quiet_to; ++i) {
+        ASSERT_LT(std::abs(heard.left[i]), 1e-4f) << "heard at " << i;
+        ASSERT_LT(std::abs(heard.right[i]), 1e-4f) << "heard at " << i;
+    }
+    const std::size_t shot = onset(heard, quiet_to);
+    ASSERT_NE(shot, std::string::npos) << "the shot after unmuting was never heard";
+    EXPECT_LT(shot, start + kRate * 19 / 10);
 }
 
 // The sting first, then seven pings fill the voices, then three more pings: each takes a

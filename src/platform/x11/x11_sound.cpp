@@ -1,21 +1,24 @@
 // The real backend's sound, through OpenAL Soft: mono clips on a few voices and two engine
 // loops, each panned to the left or right by where it happens on the display. The game
-// thread only hands requests over; OpenAL Soft's own thread mixes, and a small fader thread
-// of ours moves gains by small steps (fades of taken voices, the engines, muting), so a
-// sound never holds up a frame.
+// thread never talks to OpenAL Soft, whose calls may wait until the mixer ends its period:
+// it only puts requests in a queue of fixed size. A sound thread of ours takes them out in
+// order and does everything else: it picks the voices, fits each sound into the mix, starts
+// it, and moves gains by small steps (fades of taken voices, the engines, muting).
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -23,22 +26,9 @@
 #include "platform/common/backend.h"
 #include "platform/display.h"
 #include "platform/sound.h"
+#include "platform/x11/x11_sound_clip.h"
 
 namespace platform {
-
-// A clip as the mixer plays it: two stereo buffers, the clip in the left channel with the
-// right one silent and the other way round, so a voice pans by the gains of two sources
-// and a play copies nothing; and how loud the clip gets, block by block, for the mix's
-// peak check.
-struct SoundReady {
-    ALuint left_only = 0;
-    ALuint right_only = 0;
-    // The largest magnitude (between samples too) within each block of kEnvelopeBlock
-    // samples and the blocks around it within the mixer's uncertainty (see Audio::reach),
-    // at the clip's gain.
-    std::vector<float> envelope;
-    ~SoundReady();
-};
 
 namespace {
 
@@ -51,12 +41,22 @@ constexpr int kVoices = 8;
 constexpr int kSlots = 2 * kVoices;
 
 // The mix stays at or below -1.3 dB of full scale in each channel, between samples too, a
-// little under the -1 dBTP the game promises; the clips' peaks are taken 3% (0.25 dB) above
-// their measured true peaks, for the interpolation's own error.
+// little under the -1 dBTP the game promises (the clips' envelopes allow for the error of
+// their true peaks).
 constexpr float kPeakLimit = 0.861f;
-constexpr float kBetweenSamples = 1.03f;
-constexpr int kEnvelopeMs = 10;
-constexpr int kEnvelopeBlock = 48000 * kEnvelopeMs / 1000;  // at the clips' rate
+
+// The game keeps a busy stretch, such as a rout where blasts follow each other every two
+// seconds, from getting louder and louder: a new sound whose start finds more than
+// kCrowdEase of energy heard of late (see Audio::crowd) starts quieter, its power
+// scaled by kCrowdEase over that energy. One explosion is 0.03; a shot 0.002, a ping 0.001
+// (each at its gain in the mix), so shots and pings a fraction of a second apart, or two
+// explosions ten seconds apart, are not touched; explosions two seconds apart settle about
+// 4 dB lower, for a few seconds after an explosion the shots and pings start up to 5 dB
+// lower, and after seconds of pings an explosion about 1 dB.
+// Measured over whole matches, this brings a rout on arena 3 from -18.9 to -21.0 LUFS and
+// a typical match on arena 2 from -21.0 to -21.9.
+constexpr float kCrowdEase = 0.007f;
+constexpr double kCrowdMemorySeconds = 3.0;
 
 // Panning: the louder channel's share of a sound at the display's edge, 13 dB above the
 // other channel; a sound at the players' starts (an eighth of the way in) is 8.5 dB apart.
@@ -66,7 +66,7 @@ constexpr float kEdgeSeparationDb = 13.0f;
 
 // OpenAL Soft moves a gain to a new value over one mixing period: 21 ms at its default,
 // but 1.3 ms on a device that runs 64-frame periods, where a voice silenced at once clicks.
-// So the fader lowers a taken voice, and mutes, in kFadeSteps steps at least kTick apart:
+// So the sound thread lowers a taken voice, and mutes, in kFadeSteps steps at least kTick apart:
 // over at least 12 ms whatever the period, each step smoothed by the mixer.
 constexpr int kFadeSteps = 12;
 constexpr auto kTick = std::chrono::milliseconds(1);
@@ -136,24 +136,89 @@ struct Engine {
 };
 constexpr int kEngineFull = kEngineInSteps * kEngineOutSteps;
 
+// What the game thread asks of the sound thread.
+struct Request {
+    enum class Kind : std::uint8_t { play, engine, mute, unmute };
+    Kind kind = Kind::play;
+    SoundRef clip;      // play, engine
+    int x = 0;          // play, engine
+    int engine = 0;     // engine
+    Clock::time_point at;  // engine: the frame that ran it
+};
+
+// Requests in the order the game made them: one thread (the game's) puts them in, the
+// sound thread takes them out, and neither ever waits for the other. Fixed in size, so
+// putting one in allocates nothing; a slot taken out is left without a clip, so putting
+// one in never frees a clip either.
+class RequestQueue {
+public:
+    static constexpr std::size_t kSize = 256;
+
+    // False, and nothing put in, when fewer than `spare` + 1 slots are free.
+    bool put(Request&& r, std::size_t spare) {
+        const std::size_t in = in_.load(std::memory_order_relaxed);
+        if (in - out_.load(std::memory_order_acquire) + spare >= kSize) return false;
+        slots_[in % kSize] = std::move(r);
+        in_.store(in + 1, std::memory_order_release);
+        return true;
+    }
+    bool take(Request& r) {
+        const std::size_t out = out_.load(std::memory_order_relaxed);
+        if (out == in_.load(std::memory_order_acquire)) return false;
+        r = std::move(slots_[out % kSize]);
+        out_.store(out + 1, std::memory_order_release);
+        return true;
+    }
+
+private:
+    Request slots_[kSize];
+    std::atomic<std::size_t> in_{0}, out_{0};
+};
+
+// The sound thread looks for requests every kPoll while the game has asked for anything in
+// the last kAwake, else every kIdlePoll; the game never wakes it. Waking a thread costs the
+// waker: measured, 10 us a play on average and up to 200 us on a busy machine, against
+// 2 us and 5 us without; even waking it only for the first sound after a quiet spell cost
+// that sound up to 210 us. A sound starts that much later, within about one of OpenAL
+// Soft's mixing periods (21 ms at its default) that it waits for anyway; the mixer itself
+// wakes as often as the idle sound thread.
+constexpr auto kPoll = std::chrono::milliseconds(4);
+constexpr auto kIdlePoll = std::chrono::milliseconds(20);
+constexpr auto kAwake = std::chrono::seconds(10);
+
+// Plays leave a few slots for muting: a key the player pressed is never lost to a queue
+// full of sounds (nor is it when even those are taken; see the sound thread's loop).
+constexpr std::size_t kSpareForMutes = 16;
+
 struct Audio {
     bool tried = false;   // the device was asked for once; never again
-    bool usable = false;  // sounds are played
+    std::atomic<bool> usable{false};  // sounds are played; the sound thread may end it
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     Clock::duration period{};  // one mixing period of the device
     int reach = 1;             // envelope blocks a voice may stand off where the clock says
 
-    std::mutex lock;  // everything below, and OpenAL calls that must not interleave
-    std::condition_variable wake;
+    // The game thread's side.
+    bool asked_muted = false;              // what the game last asked
+    std::atomic<bool> muted_wish{false};   // the same, for the sound thread
+    RequestQueue requests;
+    std::atomic<bool> quit{false};
+    std::thread sound_thread;
+
+    // The sound thread's own, once it runs.
     bool muted = false;
     int mute_step = 0;  // the listener's fade: 0 heard to kFadeSteps silent, then all stopped
     Clock::time_point muted_at;  // when the listener's fade reached 0
-    bool quit = false;
+    Clock::time_point next_tick;  // no fade steps before then
+    Clock::time_point last_request;  // when the sound thread last took one
     Voice voices[kSlots];
     Engine engines[kEngines];
     unsigned long plays = 0;
-    std::thread fader;
+    // How much has been heard of late: the energy of each sound started, at the gain it
+    // started with, fading over kCrowdMemorySeconds. A sound that starts into a crowd above
+    // kCrowdEase is started quieter (see crowd_gain).
+    float crowd = 0.0f;
+    Clock::time_point crowd_at;  // when `crowd` was last brought up to date
 };
 
 Audio& audio() {
@@ -190,51 +255,10 @@ private:
     int saved_ = -1;
 };
 
-// What one tick of the fader does to OpenAL, planned with the lock held and done without
-// it: the game thread never waits while the fader talks to the mixer, which may block
-// until the mixer ends its period.
-struct FadeWork {
-    struct Gain {
-        Pair sources;
-        float gain;
-        Pan pan;
-    };
-    struct Start {
-        Pair sources;
-        SoundRef clip;
-        Pan pan;
-    };
-    std::vector<Gain> gains;
-    std::vector<Start> starts;
-    std::vector<Pair> stops;
-    std::vector<Voice*> freed;  // voices free once their stop is done
-    float listener = -1.0f;     // the listener's gain, when it changes
-
-    void clear() {
-        gains.clear();
-        starts.clear();
-        stops.clear();
-        freed.clear();
-        listener = -1.0f;
-    }
-    void run() const {
-        for (const Pair& p : stops) p.stop();
-        for (const Start& s : starts) {
-            s.sources.stop();
-            s.sources.set(*s.clip->ready);
-            s.sources.gains(0.0f, s.pan);
-            s.sources.play();
-        }
-        for (const Gain& g : gains) g.sources.gains(g.gain, g.pan);
-        if (listener >= 0.0f) alListenerf(AL_GAIN, listener);
-    }
-};
-
-// Everything that fades, one small step per tick: taken voices, engines, the listener.
-// Plans the tick's work and returns how long the fader may sleep after it: a tick while
-// anything is on its way, until an engine's hold runs out while engines only run, else
-// until woken. Called with the lock held.
-Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
+// One small step of everything that fades: taken voices, engines, the listener. Returns
+// how long it may be until the next step: a tick while anything is on its way, until an
+// engine's hold runs out while engines only run, else as long as the sound thread likes.
+Clock::duration fade_step(Audio& a, Clock::time_point now) {
     bool busy = false;
     Clock::duration sleep = Clock::duration::max();
     for (Voice& v : a.voices) {
@@ -242,27 +266,31 @@ Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
         busy = true;
         if (v.fade_step < kFadeSteps) {
             ++v.fade_step;
-            work.gains.push_back(
-                {v.sources, v.clip->gain * v.gain * static_cast<float>(kFadeSteps - v.fade_step) / kFadeSteps, v.pan});
+            v.sources.gains(v.clip->gain * v.gain * static_cast<float>(kFadeSteps - v.fade_step) / kFadeSteps,
+                            v.pan);
             if (v.fade_step == kFadeSteps) v.silent_at = now;
         } else if (now - v.silent_at > a.period + kTick) {
             // The mixer has carried the last step out: stopping it now cuts nothing heard.
             ++v.fade_step;
-            work.stops.push_back(v.sources);
-            work.freed.push_back(&v);
+            v.sources.stop();
+            v.fading = false;
+            v.clip.reset();
         }
     }
     for (Engine& e : a.engines) {
         const bool wanted = e.clip && !a.muted && now - e.last_run < kEngineHold;
         if (wanted && !e.running) {
-            work.starts.push_back({e.sources, e.clip, pan_at(e.x)});
+            e.sources.stop();
+            e.sources.set(*e.clip->ready);
+            e.sources.gains(0.0f, pan_at(e.x));
+            e.sources.play();
             e.running = true;
         }
         if (!e.running) continue;
         if (wanted && e.level == kEngineFull) {
             // Steady: only its place may change, and its hold is watched.
             if (e.x != e.applied_x) {
-                work.gains.push_back({e.sources, e.clip->gain, pan_at(e.x)});
+                e.sources.gains(e.clip->gain, pan_at(e.x));
                 e.applied_x = e.x;
             }
             sleep = std::min(sleep, e.last_run + kEngineHold - now);
@@ -275,22 +303,21 @@ Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
             e.level = std::max(0, e.level - kEngineInSteps);
             if (e.level == 0) e.silent_at = now;
         } else if (now - e.silent_at > a.period + kTick) {
-            work.stops.push_back(e.sources);
+            e.sources.stop();
             e.running = false;
             continue;
         }
-        work.gains.push_back({e.sources, e.clip->gain * static_cast<float>(e.level) / kEngineFull, pan_at(e.x)});
+        e.sources.gains(e.clip->gain * static_cast<float>(e.level) / kEngineFull, pan_at(e.x));
         e.applied_x = e.x;
     }
     if (a.muted && a.mute_step <= kFadeSteps) {
         busy = true;
         if (a.mute_step < kFadeSteps) {
             ++a.mute_step;
-            work.listener = static_cast<float>(kFadeSteps - a.mute_step) / kFadeSteps;
+            alListenerf(AL_GAIN, static_cast<float>(kFadeSteps - a.mute_step) / kFadeSteps);
             if (a.mute_step == kFadeSteps) a.muted_at = now;
         } else if (now - a.muted_at > a.period + kTick) {
-            // Silent now: what was muted is stopped, never resumed. Rare, so done here, with
-            // the lock held, where no play can start in between.
+            // Silent now: what was muted is stopped, never resumed.
             ++a.mute_step;
             for (Voice& v : a.voices) {
                 v.sources.stop();
@@ -307,40 +334,67 @@ Clock::duration plan_fades(Audio& a, Clock::time_point now, FadeWork& work) {
     return busy ? Clock::duration(kTick) : std::max(sleep, Clock::duration(kTick));
 }
 
-void run_fader() {
+void prepare(const Audio& a, SoundClip& clip);
+void play(Audio& a, const Request& r);
+void set_muted(Audio& a, bool muted);
+
+void run_engine_request(Audio& a, Request& r) {
+    if (a.muted) return;
+    if (!r.clip->ready) prepare(a, *r.clip);
+    Engine& e = a.engines[r.engine];
+    // A new loop takes over once the old one has faded out.
+    if (e.clip != r.clip && !e.running) e.clip = std::move(r.clip);
+    e.x = r.x;
+    e.last_run = r.at;
+}
+
+// The sound thread: takes the requests in the order they came, then fades by a step when
+// a step is due, and sleeps until the next step or its next look for requests.
+void run_sound_thread() {
     Audio& a = audio();
-    FadeWork work;
-    std::unique_lock<std::mutex> hold(a.lock);
-    while (!a.quit) {
-        work.clear();
-        const Clock::duration sleep = plan_fades(a, Clock::now(), work);
-        hold.unlock();
-        work.run();
-        hold.lock();
-        for (Voice* v : work.freed) {
-            v->fading = false;
-            v->clip.reset();
+    // Woken, a thread of the normal kind may take the CPU at once from the thread running,
+    // the game's, which then pays for the sound thread's work (measured when the game woke
+    // it: up to 1 ms on a busy machine, against 16 us as a batch thread). A batch thread
+    // runs when a CPU is free, as it is between frames; nothing else changes.
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    Request r;
+    while (!a.quit.load(std::memory_order_acquire)) {
+        bool took = false;
+        while (a.requests.take(r)) {
+            switch (r.kind) {
+                case Request::Kind::play: play(a, r); break;
+                case Request::Kind::engine: run_engine_request(a, r); break;
+                case Request::Kind::mute: set_muted(a, true); break;
+                case Request::Kind::unmute: set_muted(a, false); break;
+            }
+            r.clip.reset();
+            took = true;
         }
-        if (a.quit) break;
-        if (sleep == Clock::duration::max()) {
-            a.wake.wait(hold);
-        } else {
-            a.wake.wait_for(hold, sleep);
+        // A mute the queue had no room for still counts.
+        const bool wish = a.muted_wish.load(std::memory_order_acquire);
+        if (wish != a.muted) set_muted(a, wish);
+        const Clock::time_point now = Clock::now();
+        if (took) a.last_request = now;
+        Clock::duration sleep = a.next_tick - now;
+        if (now >= a.next_tick) {
+            sleep = fade_step(a, now);
+            a.next_tick = now + kTick;
         }
+        const Clock::duration look = now - a.last_request < kAwake ? kPoll : kIdlePoll;
+        std::this_thread::sleep_for(std::min(sleep, look));
     }
 }
 
 void close_sound_device() {
     Audio& a = audio();
-    if (a.fader.joinable()) {
-        {
-            std::lock_guard<std::mutex> hold(a.lock);
-            a.quit = true;
-        }
-        a.wake.notify_all();
-        a.fader.join();
+    if (a.sound_thread.joinable()) {
+        a.quit.store(true, std::memory_order_release);
+        a.sound_thread.join();  // within kIdlePoll
     }
     a.usable = false;
+    Request left;
+    while (a.requests.take(left)) left.clip.reset();
     if (a.context) {
         for (Voice& v : a.voices) {
             v.sources.stop();
@@ -386,7 +440,6 @@ Voice* take_voice(Audio& a, SoundImportance importance) {
         if (least->importance > importance || least->importance == SoundImportance::unbroken) return nullptr;
         least->fading = true;
         least->fade_step = 0;
-        a.wake.notify_one();
     }
     for (Voice& v : a.voices) {
         if (!v.fading && !v.clip) return &v;
@@ -398,8 +451,8 @@ Voice* take_voice(Audio& a, SoundImportance importance) {
 // both channels from now on, with every voice and engine at the most it can still reach.
 float gain_that_fits(Audio& a, const SoundClip& clip, Pan pan) {
     const std::vector<float>& mine = clip.ready->envelope;
-    // Kept from play to play (only the game thread plays, with the lock held), so a play
-    // allocates nothing once the longest clip has been played.
+    // Kept from play to play (only the sound thread plays), so a play allocates nothing once
+    // the longest clip has been played.
     static std::vector<float> left, right;
     left.assign(mine.size(), 0.0f);
     right.assign(mine.size(), 0.0f);
@@ -437,68 +490,9 @@ float gain_that_fits(Audio& a, const SoundClip& clip, Pan pan) {
     return std::max(fit, 0.0f);
 }
 
-// The largest magnitude of the clip at each sample and at the three points a quarter apart
-// that follow it (4 times oversampled with a Hann-windowed sinc, as true-peak meters do),
-// full scale 1. A clip with a crack or a blast swings well above its samples between them:
-// the shot's true peak stands 1.5 dB above its largest sample (measured).
-std::vector<float> true_peaks(const std::vector<std::int16_t>& s) {
-    constexpr int kHalfTaps = 12;
-    float weights[3][2 * kHalfTaps];
-    for (int phase = 1; phase <= 3; ++phase) {
-        for (int k = -kHalfTaps + 1, w = 0; k <= kHalfTaps; ++k, ++w) {
-            const double t = phase / 4.0 - k;
-            const double sinc = std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
-            weights[phase - 1][w] = static_cast<float>(sinc * (0.5 + 0.5 * std::cos(std::numbers::pi * t / kHalfTaps)));
-        }
-    }
-    const auto n = static_cast<long>(s.size());
-    std::vector<float> peaks(s.size());
-    for (long i = 0; i < n; ++i) {
-        float most = std::abs(static_cast<float>(s[i]));
-        for (const float(&w)[2 * kHalfTaps] : weights) {
-            float v = 0.0f;
-            for (long k = -kHalfTaps + 1, j = 0; k <= kHalfTaps; ++k, ++j) {
-                if (i + k >= 0 && i + k < n) v += w[j] * static_cast<float>(s[i + k]);
-            }
-            most = std::max(most, std::abs(v));
-        }
-        peaks[i] = most / 32767.0f;
-    }
-    return peaks;
-}
-
-// Prepared with the lock held (a hand-made clip on its first play) or before the fader runs.
-void prepare(Audio& a, SoundClip& clip) {
-    auto ready = std::make_shared<SoundReady>();
-    const std::vector<std::int16_t>& s = clip.samples;
-    std::vector<std::int16_t> both(s.size() * 2, 0);
-    alGenBuffers(1, &ready->left_only);
-    alGenBuffers(1, &ready->right_only);
-    for (int side = 0; side < 2; ++side) {
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            both[2 * i + static_cast<std::size_t>(side)] = s[i];
-            both[2 * i + 1 - static_cast<std::size_t>(side)] = 0;
-        }
-        alBufferData(side == 0 ? ready->left_only : ready->right_only, AL_FORMAT_STEREO16, both.data(),
-                     static_cast<ALsizei>(both.size() * sizeof(std::int16_t)), clip.rate);
-    }
-    const std::vector<float> peaks = true_peaks(s);
-    std::vector<float> blocks((s.size() + kEnvelopeBlock - 1) / kEnvelopeBlock, 0.0f);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        float& block = blocks[i / kEnvelopeBlock];
-        block = std::max(block, peaks[i]);
-    }
-    ready->envelope.resize(blocks.size());
-    const auto reach = static_cast<std::size_t>(a.reach);
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        float most = 0.0f;
-        for (std::size_t k = b > reach ? b - reach : 0; k < blocks.size() && k <= b + reach; ++k) {
-            most = std::max(most, blocks[k]);
-        }
-        ready->envelope[b] = most * kBetweenSamples * clip.gain;
-    }
-    clip.ready = std::move(ready);
-}
+// Made ready on the game thread as the clip loads, before any match, or on the sound
+// thread for a clip built by hand, on its first play.
+void prepare(const Audio& a, SoundClip& clip) { make_clip_ready(clip, a.reach); }
 
 // Whether the device still plays; a device that went away (a sound server stopped, a file
 // that cannot be written) says so once, and the game goes on without sound.
@@ -511,13 +505,51 @@ bool still_connected(Audio& a) {
     return false;
 }
 
-}  // namespace
-
-SoundReady::~SoundReady() {
-    if (!audio().context) return;
-    alDeleteBuffers(1, &left_only);
-    alDeleteBuffers(1, &right_only);
+// The most a sound starting now may play at (see kCrowdEase), with the crowd brought up
+// to date.
+float crowd_gain(Audio& a, Clock::time_point now) {
+    a.crowd *= static_cast<float>(std::exp(-std::chrono::duration<double>(now - a.crowd_at).count() / kCrowdMemorySeconds));
+    a.crowd_at = now;
+    return a.crowd > kCrowdEase ? std::sqrt(kCrowdEase / a.crowd) : 1.0f;
 }
+
+// Starts a sound on a voice of its own, as loud as the mix lets it be.
+void play(Audio& a, const Request& r) {
+    if (a.muted || !still_connected(a)) return;
+    SoundClip& sound = *r.clip;
+    if (!sound.ready) prepare(a, sound);
+    Voice* voice = take_voice(a, sound.importance);
+    if (!voice) return;
+    const Pan pan = pan_at(r.x);
+    const float gain = std::min(crowd_gain(a, Clock::now()), gain_that_fits(a, sound, pan));
+    a.crowd += sound.ready->energy * gain * gain;
+    voice->sources.set(*sound.ready);
+    voice->sources.gains(sound.gain * gain, pan);
+    voice->clip = r.clip;
+    voice->importance = sound.importance;
+    voice->started = ++a.plays;
+    voice->started_at = Clock::now();
+    voice->ends_at = voice->started_at + a.period * 4 + std::chrono::milliseconds(100) +
+                     std::chrono::microseconds(static_cast<long long>(sound.samples.size()) * 1000000 / sound.rate);
+    voice->gain = gain;
+    voice->pan = pan;
+    voice->fading = false;
+    voice->sources.play();
+}
+
+void set_muted(Audio& a, bool muted) {
+    if (a.muted == muted) return;
+    a.muted = muted;
+    a.mute_step = 0;
+    if (!muted) {
+        alListenerf(AL_GAIN, 1.0f);
+        return;
+    }
+    // An engine muted is not resumed on unmuting: only the frames that run it after that.
+    for (Engine& e : a.engines) e.last_run = {};
+}
+
+}  // namespace
 
 namespace backend {
 
@@ -579,76 +611,44 @@ void open_sound_device() {
     a.reach = static_cast<int>(4 * period_ms / kEnvelopeMs) + 2;
     alListenerf(AL_GAIN, 1.0f);
     a.usable = true;
-    a.fader = std::thread(run_fader);
+    a.sound_thread = std::thread(run_sound_thread);
 }
 
 void make_ready(SoundClip& clip) {
     Audio& a = audio();
     if (!a.usable) return;
-    std::lock_guard<std::mutex> hold(a.lock);
     prepare(a, clip);
 }
 
 }  // namespace backend
 
+// The game's side: each call only puts a request in the queue. All of them are called from
+// the game's thread alone.
+
 void play_sound(const SoundRef& sound, int x) {
     Audio& a = audio();
-    if (!sound || !a.usable) return;
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.muted || !still_connected(a)) return;
-    if (!sound->ready) prepare(a, *sound);
-    Voice* voice = take_voice(a, sound->importance);
-    if (!voice) return;
-    const Pan pan = pan_at(x);
-    const float gain = gain_that_fits(a, *sound, pan);
-    voice->sources.set(*sound->ready);
-    voice->sources.gains(sound->gain * gain, pan);
-    voice->clip = sound;
-    voice->importance = sound->importance;
-    voice->started = ++a.plays;
-    voice->started_at = Clock::now();
-    voice->ends_at = voice->started_at + a.period * 4 + std::chrono::milliseconds(100) +
-                     std::chrono::microseconds(static_cast<long long>(sound->samples.size()) * 1000000 / sound->rate);
-    voice->gain = gain;
-    voice->pan = pan;
-    voice->fading = false;
-    voice->sources.play();
+    if (!sound || a.asked_muted || !a.usable.load(std::memory_order_relaxed)) return;
+    // Lost when the queue is full, which takes a sound thread stalled for seconds.
+    a.requests.put({Request::Kind::play, sound, x, 0, {}}, kSpareForMutes);
 }
 
 void run_engine(int engine, const SoundRef& sound, int x) {
     Audio& a = audio();
-    if (!sound || !a.usable || engine < 0 || engine >= kEngines) return;
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.muted) return;
-    if (!sound->ready) prepare(a, *sound);
-    Engine& e = a.engines[engine];
-    // A new loop takes over once the old one has faded out.
-    if (e.clip != sound && !e.running) e.clip = sound;
-    e.x = x;
-    const bool waking = Clock::now() - e.last_run >= kEngineHold;
-    e.last_run = Clock::now();
-    if (waking) a.wake.notify_one();
+    if (!sound || a.asked_muted || !a.usable.load(std::memory_order_relaxed) || engine < 0 || engine >= kEngines) {
+        return;
+    }
+    a.requests.put({Request::Kind::engine, sound, x, engine, Clock::now()}, kSpareForMutes);
 }
 
 void set_sound_muted(bool muted) {
     Audio& a = audio();
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.muted == muted) return;
-    a.muted = muted;
-    if (!a.usable) return;
-    if (muted) {
-        a.mute_step = 0;
-        a.wake.notify_one();
-        return;
-    }
-    a.mute_step = 0;
-    alListenerf(AL_GAIN, 1.0f);
+    if (a.asked_muted == muted) return;
+    a.asked_muted = muted;
+    a.muted_wish.store(muted, std::memory_order_release);
+    if (!a.usable.load(std::memory_order_relaxed)) return;
+    a.requests.put({muted ? Request::Kind::mute : Request::Kind::unmute, nullptr, 0, 0, {}}, 0);
 }
 
-bool sound_muted() {
-    Audio& a = audio();
-    std::lock_guard<std::mutex> hold(a.lock);
-    return a.muted;
-}
+bool sound_muted() { return audio().asked_muted; }
 
 }  // namespace platform
