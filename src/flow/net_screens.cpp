@@ -1,29 +1,18 @@
 // The screens of a network game besides the match, and the desync record.
 #include "flow/net_screens.h"
 
-#include <cstdlib>
-
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "flow/screen_pads.h"
 #include "platform/keyboard.h"
 #include "platform/pads.h"
+#include "platform/storage.h"
 
 namespace net_screens {
 
 namespace {
 
 constexpr float kLineHeight = 20.0f;
-
-std::string state_directory() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-        return std::string(state) + "/brakmoor";
-    }
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        return std::string(home) + "/.local/state/brakmoor";
-    }
-    return "";
-}
 
 }  // namespace
 
@@ -72,7 +61,9 @@ void message_screen(const std::vector<std::string>& lines, bool any_key, int clo
 }
 
 std::string write_desync_record(const netplay::DesyncRecord& record) {
-    const std::string dir = state_directory();
+    // $XDG_STATE_HOME/brakmoor, else ~/.local/state/brakmoor.
+    const std::string state = platform::user_base_directory("XDG_STATE_HOME", ".local/state");
+    const std::string dir = state.empty() ? "" : state + "/brakmoor";
     std::string path;
     if (!dir.empty()) path = netplay::WriteDesyncRecord(record, dir);
     if (path.empty()) path = netplay::WriteDesyncRecord(record, "/tmp");
