@@ -8,8 +8,6 @@ namespace netplay {
 
 namespace {
 
-constexpr std::int64_t kFramesPerSecond = 60;
-
 TankInput TakeSample(TankInput& pending, const TankInput& sample, bool updates) {
     pending.turn_left = pending.turn_left || sample.turn_left;
     pending.turn_right = pending.turn_right || sample.turn_right;
@@ -38,7 +36,7 @@ std::string DeterminismArena() {
 }  // namespace
 
 int FrameClock(int start_clock, std::uint32_t frame) {
-    const std::int64_t offset = static_cast<std::int64_t>(frame) * 1000 / kFramesPerSecond;
+    const std::int64_t offset = FrameTime(frame);
     // The 32-bit clock wraps as the millisecond clock does; rules compare by difference.
     return static_cast<int>(static_cast<std::uint32_t>(start_clock) + static_cast<std::uint32_t>(offset));
 }
