@@ -7,9 +7,9 @@
 namespace {
 
 // Each sound's gain in the mix (see GameSounds::Load).
-constexpr float kShotGain = 0.77f;
-constexpr float kBounceGain = 0.75f;
-constexpr float kExplosionGain = 0.81f;
+constexpr float kShotGain = 0.835f;
+constexpr float kBounceGain = 0.81f;
+constexpr float kExplosionGain = 0.84f;
 constexpr float kGameOverGain = 0.9f;
 constexpr float kEngineGain = 0.06f;
 
