@@ -4,69 +4,44 @@
 #include <cassert>
 #include <type_traits>
 
+#include "platform/byte_form.h"
+
 namespace netplay {
 
 namespace {
 
 enum Type : std::uint8_t { kHello = 1, kInputs = 2, kArena = 3, kAgain = 4, kLeave = 5, kHash = 6 };
 
-class Writer {
+// The fields in the platform's little-endian byte form, by their sizes.
+class Writer : public platform::ByteWriter {
 public:
-    void U8(std::uint8_t v) { bytes_.push_back(v); }
+    void U8(std::uint8_t v) { Unsigned(v, 1); }
     void U16(std::uint16_t v) { Unsigned(v, 2); }
     void U32(std::uint32_t v) { Unsigned(v, 4); }
     void U64(std::uint64_t v) { Unsigned(v, 8); }
     void Text(const std::string& text, int length_bytes) {
         Unsigned(text.size(), length_bytes);
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        Bytes(text);
     }
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
-private:
-    void Unsigned(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> Take() { return std::move(out()); }
 };
 
-// Reads fields off the front; once anything is missing every later read fails too.
-class Reader {
+// Reads fields off the front; a field that runs past the end is not read.
+class Reader : public platform::ByteReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), left_(size) {}
-    bool U8(std::uint8_t& v) { return Unsigned(v, 1); }
-    bool U16(std::uint16_t& v) { return Unsigned(v, 2); }
-    bool U32(std::uint32_t& v) { return Unsigned(v, 4); }
-    bool U64(std::uint64_t& v) { return Unsigned(v, 8); }
-    bool Bytes(std::size_t n, std::string& out) {
-        if (n > left_) return false;
-        out.assign(reinterpret_cast<const char*>(data_), n);
-        Skip(n);
+    Reader(const std::uint8_t* data, std::size_t size) : ByteReader({data, size}) {}
+    bool U8(std::uint8_t& v) { return Number(v); }
+    bool U16(std::uint16_t& v) { return Number(v); }
+    bool U32(std::uint32_t& v) { return Number(v); }
+    bool U64(std::uint64_t& v) { return Number(v); }
+    template <typename Out>
+    bool Bytes(std::size_t n, Out& out) {
+        std::span<const std::uint8_t> bytes;
+        if (!ByteReader::Bytes(n, bytes)) return false;
+        out.assign(bytes.begin(), bytes.end());
         return true;
     }
-    bool Bytes(std::size_t n, std::vector<std::uint8_t>& out) {
-        if (n > left_) return false;
-        out.assign(data_, data_ + n);
-        Skip(n);
-        return true;
-    }
-    bool AtEnd() const { return left_ == 0; }
-
-private:
-    template <typename T>
-    bool Unsigned(T& v, std::size_t n) {
-        if (n > left_) return false;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < n; ++i) value |= static_cast<std::uint64_t>(data_[i]) << (8 * i);
-        v = static_cast<T>(value);
-        Skip(n);
-        return true;
-    }
-    void Skip(std::size_t n) {
-        data_ += n;
-        left_ -= n;
-    }
-    const std::uint8_t* data_;
-    std::size_t left_;
+    bool AtEnd() const { return left() == 0; }
 };
 
 bool Printable(const std::string& text) {
