@@ -9,6 +9,7 @@
 
 #include "assets/assets.h"
 #include "netplay/packet.h"
+#include "netplay/net_state.h"
 #include "netplay/session.h"
 
 namespace {
@@ -19,9 +20,8 @@ netplay::Session& TheSession() {
         auto arena = std::make_shared<TArena>();
         arena->SetImage("incbin::block.png");
         arena->Lay("1111111111111111111111111111111111111111");
-        auto* s = new netplay::Session(netplay::NetState{TMatch::Create(arena, nullptr), {}, {}},
-                                       netplay::Side::green, 0, 0);
-        return s;
+        auto* game = new netplay::MatchGame(TMatch::Create(arena, nullptr), 0);
+        return new netplay::Session(*game, 0, 0, netplay::MatchGame::HeldBits());
     }();
     return *session;
 }
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* in = std::get_if<netplay::Inputs>(&*m)) {
         session.TakeAck(in->ack);
         session.TakeRemote(in->first_frame, in->samples, in->advantage);
-        if (session.CanAdvance()) session.Advance(TankInput{});
+        if (session.CanAdvance()) session.Advance(0);
         (void)session.OutgoingInputs(0, true);
     } else if (const auto* h = std::get_if<netplay::StateHash>(&*m)) {
         session.TakeRemoteHash(h->frame, h->hash);

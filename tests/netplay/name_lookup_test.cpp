@@ -105,13 +105,17 @@ TEST(NameLookup, ASilentNameServerHoldsUpNoFrameAndLeavingIsImmediate) {
     std::printf("%s", probe.Out().c_str());
     EXPECT_EQ(said["query_seen"], 1) << "the lookup never reached the silent server";
     EXPECT_GE(said["pending_after_ms"], 1400) << "still waiting, as the server never answers";
-    // A frame lasts 16 ms; a poll takes a lock and copies a few bytes.
-    EXPECT_LT(said["longest_poll_us"], 5000);
-    EXPECT_LT(said["abandon_us"], 5000);
+    // A poll takes a lock and copies a few bytes; one that waited on the name server would
+    // last its whole silence (at least the 1.5 s the probe waits). The bound lies far from
+    // both, so that a loaded machine's scheduling (23 ms seen under the sanitizers) never
+    // decides it: how fast a poll is belongs to the benchmarks.
+    constexpr long long kFarFromAnyWaitUs = 500'000;
+    EXPECT_LT(said["longest_poll_us"], kFarFromAnyWaitUs);
+    EXPECT_LT(said["abandon_us"], kFarFromAnyWaitUs);
     // Tries while earlier lookups still wait are bounded, and refused at once with a reason.
     ASSERT_GT(said["refused_after"], 0) << "every one of 64 lookups started a thread";
     EXPECT_LE(said["refused_after"], 8);
-    EXPECT_LT(said["refusal_us"], 5000);
+    EXPECT_LT(said["refusal_us"], kFarFromAnyWaitUs);
     EXPECT_NE(refusal.find("try again"), std::string::npos) << refusal;
 }
 
