@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "netplay/child.h"
+#include "support/map_files.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ using net_test::Child;
 
 // An open field walled round, as the network tests play: both tanks drive most of the time
 // and meet soon, the worst case for the other tank's smoothness.
-std::string DuelMap() {
-    std::string map;
-    for (int row = 0; row < 24; ++row) {
-        for (int col = 0; col < 32; ++col) map += (row == 0 || row == 23 || col == 0 || col == 31) ? '1' : ' ';
-        map += '\n';
-    }
-    return map;
-}
+std::string DuelMap() { return mapfiles::walled_field(); }
 
 // One "shown" line: the match as a display frame showed it.
 struct Shown {

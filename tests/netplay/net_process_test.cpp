@@ -27,6 +27,7 @@
 #include "replay/replay.h"
 #include "platform/headless_control.h"
 #include "platform/net.h"
+#include "support/map_files.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -38,13 +39,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMatchTimeoutMs = 240000;
 
 // An open field walled round: the tanks meet soon and a match is over in a minute or two.
-std::string DuelMap() {
-    std::string map;
-    for (int row = 0; row < 24; ++row) {
-        for (int col = 0; col < 32; ++col) map += (row == 0 || row == 23 || col == 0 || col == 31) ? '1' : ' ';
-        map += '\n';
+std::string DuelMap() { return mapfiles::walled_field(); }
+
+// `count` datagrams of random bytes (1 to 1400 of them, from `seed`) to `port` on
+// loopback: not ENet, not anything.
+void SendJunk(int port, int count, unsigned seed) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::uint8_t> junk(static_cast<std::size_t>(rng() % 1400 + 1));
+        for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+        ::sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
-    return map;
+    ::close(fd);
 }
 
 // "confirmed MATCH FRAME HASH" lines: the hash of each (match, frame).
@@ -456,18 +467,7 @@ TEST_F(NetProcess, AThirdPlayerIsTurnedAwayAndGarbageBreaksNothing) {
     const platform::NetEnd end = third.Connect(10000);
     EXPECT_EQ(end == platform::NetEnd::none ? third.AwaitEnd(10000) : end, platform::NetEnd::busy);
     // Datagrams that are not ENet at all, straight at the host's port.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(host_port_));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::mt19937 rng(4);
-    for (int i = 0; i < 3000; ++i) {
-        std::vector<std::uint8_t> junk(static_cast<std::size_t>(rng() % 1400 + 1));
-        for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
-        ::sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    ::close(fd);
+    SendJunk(host_port_, 3000, 4);
     // A third game that tries to join is told the host is busy and ends as a join that found
     // no game.
     Child late(Peer(JoinArg(host_port_), 10), dir_.path(), "late");
@@ -933,18 +933,7 @@ TEST_F(NetProcess, AStrangerOnTheJoinersPortChangesNothing) {
     const int join_port = std::atoi(relayed.c_str() + relayed.find("client port ") + 12);
     ASSERT_GT(join_port, 0) << relayed;
 
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(join_port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::mt19937 rng(5);
-    for (int i = 0; i < 2000; ++i) {
-        std::vector<std::uint8_t> junk(static_cast<std::size_t>(rng() % 1400 + 1));
-        for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
-        ::sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
-    ::close(fd);
+    SendJunk(join_port, 2000, 5);
     FakeClient stranger(join_port);
     const auto called = Clock::now();
     // Should the call be let in for a moment, it says the other player left.

@@ -23,6 +23,17 @@ inline std::string write(const std::string& dir, int n, std::string_view bytes) 
     return file;
 }
 
+// An open field walled round: solid blocks along the four edges of the 32 x 24 cells and
+// nothing inside, so the tanks meet soon. The network tests and benchmarks play on it.
+inline std::string walled_field() {
+    std::string map;
+    for (int row = 0; row < 24; ++row) {
+        for (int col = 0; col < 32; ++col) map += (row == 0 || row == 23 || col == 0 || col == 31) ? '1' : ' ';
+        map += '\n';
+    }
+    return map;
+}
+
 // The bytes of the map file at `file`; empty when it cannot be read.
 inline std::string bytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -15,6 +15,7 @@
 
 #include "../netplay/child.h"
 #include "fake_pads.h"
+#include "map_files.h"
 #include "flow_game.h"
 #include "platform/process.h"
 
@@ -51,14 +52,7 @@ constexpr Pixel kGreenTurret{81, 218, 94};
 constexpr Pixel kRedTurret{255, 44, 84};
 
 // An open field walled round.
-std::string duel_map() {
-    std::string map;
-    for (int row = 0; row < 24; ++row) {
-        for (int col = 0; col < 32; ++col) map += (row == 0 || row == 23 || col == 0 || col == 31) ? '1' : ' ';
-        map += '\n';
-    }
-    return map;
-}
+std::string duel_map() { return mapfiles::walled_field(); }
 
 ::testing::AssertionResult open_window(Game& game) {
     if (!game.started()) return ::testing::AssertionFailure() << "did not start";
