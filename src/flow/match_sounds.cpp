@@ -101,11 +101,6 @@ MatchSoundView look_before_updates(const TTank& green, const TTank& red) {
     return {look_at(green), look_at(red)};
 }
 
-void play_match_sounds(const MatchSoundView& before, const TTank& green, const TTank& red,
-                       const GameSounds& sounds) {
-    MatchHearing(sounds).Hear(std::nullopt, before, green, red);
-}
-
 std::vector<MatchHearing::Started> MatchHearing::Hear(std::optional<std::uint32_t> frame,
                                                       const MatchSoundView& before, const TTank& green,
                                                       const TTank& red) {

@@ -61,18 +61,14 @@ struct MatchSoundView {
 // Taken right before a frame's tank updates.
 MatchSoundView look_before_updates(const TTank& green, const TTank& red);
 
-// Called right after the updates: plays a shot at a tank that has a new bullet, a ping at
-// a bullet that reversed either way, and an explosion at a tank that began exploding;
-// each where on the display it happens, the explosions first, then the shots, then the
-// pings (the mix lowers a sound that starts into a crowd, so the more important start
-// first). A bullet that is gone by now makes no ping. A tank that moved keeps its engine
-// running (engine 0 green, 1 red), panned where it stands; a tank that stops, a frame not
-// played (a pause) or the match's end lets the engine fade out on its own.
-void play_match_sounds(const MatchSoundView& before, const TTank& green, const TTank& red,
-                       const GameSounds& sounds);
-
-// What the players hear of the frames a match loop plays, by one rule: a frame sounds as
-// play_match_sounds says when it is played. A source that may play a frame again (a network
+// What the players hear of the frames a match loop plays, by one rule. Right after a frame's
+// updates it plays a shot at a tank that has a new bullet, a ping at a bullet that reversed
+// either way, and an explosion at a tank that began exploding; each where on the display it
+// happens, the explosions first, then the shots, then the pings (the mix lowers a sound that
+// starts into a crowd, so the more important start first). A bullet that is gone by now
+// makes no ping. A tank that moved keeps its engine running (engine 0 green, 1 red), panned
+// where it stands; a tank that stops, a frame not played (a pause) or the match's end lets
+// the engine fade out on its own. A source that may play a frame again (a network
 // match goes back when the other side's keys turn out other than guessed) numbers its
 // frames: a frame played again sounds only what its earlier playing did not, so the shot
 // the guess missed is heard when the rollback finds it, and no shot is heard twice.

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     const platform::ImageRef explosion = platform::load_image("incbin::bang.png", -1);
     platform::center_image_handle(explosion);
     const GameSounds sounds = GameSounds::Load();
+    MatchHearing hearing(sounds);
     replay::Playback playback(*replay, explosion);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(frame * 1000000 / 60));
         const MatchSoundView before = look_before_updates(*playback.match().green, *playback.match().red);
         playback.Step(over);
-        play_match_sounds(before, *playback.match().green, *playback.match().red, sounds);
+        hearing.Hear(std::nullopt, before, *playback.match().green, *playback.match().red);
         ++frame;
     }
     if (over) {
